@@ -197,6 +197,7 @@ void Reset(const Options& options) {
     host.waits.clear();
     Failing().clear();
     standin::SetTaskbarFactory(options.taskbar ? MakeRecordingTaskbar : nullptr);
+    standin::AnnounceTaskbarButtons(options.taskbarButtons);
     standin::trace::Enable(true);
     standin::trace::Clear();
 }

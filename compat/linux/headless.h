@@ -19,6 +19,9 @@ struct Options {
     std::uint64_t startTick = 0;
     // Hand out recording taskbar objects instead of failing their creation.
     bool taskbar = false;
+    // Announce a taskbar button with the registered "TaskbarButtonCreated" message each time a
+    // window is shown, as a desktop with a taskbar does.
+    bool taskbarButtons = false;
 };
 
 // Switches to the headless host and forgets every window, class, message, timer, GDI object,

@@ -21,6 +21,7 @@ const IID IID_ITaskbarList3 = {
 namespace {
 
 TaskbarFactory taskbarFactory = nullptr;
+bool taskbarButtonsAnnounced = false;
 bool componentLibraryReady = false;
 
 bool SameGuid(const GUID& a, const GUID& b) {
@@ -43,6 +44,14 @@ namespace standin {
 
 void SetTaskbarFactory(TaskbarFactory factory) {
     taskbarFactory = factory;
+}
+
+void AnnounceTaskbarButtons(bool on) {
+    taskbarButtonsAnnounced = on;
+}
+
+bool TaskbarButtonsAnnounced() {
+    return taskbarButtonsAnnounced;
 }
 
 }  // namespace standin

@@ -10,6 +10,7 @@
 
 #include "gdi_objects.h"
 #include "host.h"
+#include "taskbar.h"
 #include "trace.h"
 
 namespace standin {
@@ -222,6 +223,10 @@ bool Show(HWND handle, int showCommand) {
         window->update.reset();
     }
     CurrentHost().WindowShown(*window, show);
+    // The shell makes a button for each window it shows and tells the window so, after the fact.
+    if (show && TaskbarButtonsAnnounced()) {
+        Post(handle, RegisterMessage("TaskbarButtonCreated"), 0, 0);
+    }
     return wasVisible;
 }
 

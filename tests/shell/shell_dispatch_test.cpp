@@ -126,6 +126,29 @@ TEST(ShellDispatch, RegisteredMessageCreatesTheTaskbarObjectEveryTimeAndStillRea
     }
 }
 
+TEST(ShellDispatch, ADesktopThatAnnouncesButtonsGetsTheProgramItsTaskbarObjectOnceShown) {
+    for (const bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "buttons announced" : "no buttons announced");
+        program_run::Reset({.taskbar = true, .taskbarButtons = announced});
+        headless::At(10, [] { headless::Key(headless::MainWindow(), VK_SPACE); });
+        headless::At(20, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+        EXPECT_EQ(program_run::Run("90"), 0);
+        const Trace trace = headless::TakeTrace();
+        const auto shown = program_run::IndexOf(trace, "ShowWindow(hwnd,");
+        const auto created = program_run::IndexOf(trace, "CoCreateInstance(CLSID_TaskbarList");
+        ASSERT_GE(shown, 0);
+        if (announced) {
+            EXPECT_GT(created, shown);
+            EXPECT_EQ(Count(trace, "CoCreateInstance("), 1);
+            EXPECT_EQ(Count(trace, "taskbar1.HrInit()"), 1);
+            EXPECT_EQ(Count(trace, "taskbar1.SetProgressState(hwnd,2)"), 1);
+        } else {
+            EXPECT_EQ(created, -1);
+            EXPECT_EQ(Count(trace, "taskbar"), 0);
+        }
+    }
+}
+
 TEST(ShellDispatch, EscapeCloseBoxAndAltF4EndTheProgramWithExitCodeZero) {
     struct Case {
         const char* name;

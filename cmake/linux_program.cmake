@@ -5,6 +5,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(OVENBELL_LINUX_DEPS REQUIRED IMPORTED_TARGET
     cairo cairo-ft fontconfig freetype2 x11 xtst xext)
 pkg_check_modules(OVENBELL_SDL2 REQUIRED sdl2)
+# Launcher progress on the session bus, for the program alone: the tests never reach a bus.
+pkg_check_modules(OVENBELL_DBUS REQUIRED IMPORTED_TARGET dbus-1)
 
 set(OVENBELL_COMPAT_DIR ${CMAKE_CURRENT_LIST_DIR}/../compat)
 
@@ -55,8 +57,9 @@ if(OVENBELL_PROGRAM_SOURCES)
     target_link_libraries(ovenbell_program PUBLIC ovenbell_core ovenbell_face_model win32_compat)
     target_compile_options(ovenbell_program PRIVATE ${OVENBELL_WARNINGS})
 
-    add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp)
+    add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp
+                            ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp)
     target_include_directories(ovenbell PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
-    target_link_libraries(ovenbell PRIVATE ovenbell_program)
+    target_link_libraries(ovenbell PRIVATE ovenbell_program PkgConfig::OVENBELL_DBUS)
     target_compile_options(ovenbell PRIVATE ${OVENBELL_WARNINGS})
 endif()

@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "host.h"
+#include "launcher_entry.h"
 #include "sound.h"
 #include "trace.h"
 #include "win32_api.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     standin::SetHost(host);
+    standin::OfferLauncherEntryTaskbar();
     if (std::getenv("OVENBELL_TRACE") != nullptr) {
         standin::trace::Enable(true);
         standin::trace::Echo(true);

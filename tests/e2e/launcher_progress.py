@@ -1,0 +1,243 @@
+#!/usr/bin/python3
+"""End-to-end scenarios of the Linux build's launcher progress: the countdown's progress reaches
+the session bus as LauncherEntry signals, and a bus that goes away or stops answering never stops
+or slows the countdown. Runs the program in a virtual X display, on the session bus or on a
+private one that a scenario stops, and listens with dbus-monitor.
+
+    dbus-run-session -- tests/e2e/launcher_progress.py --launch build/linux-debug/ovenbell
+
+Needs what tests/e2e/e2e.py needs, and dbus-daemon and dbus-monitor.
+"""
+
+import argparse
+import os
+import pathlib
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import e2e  # noqa: E402
+from e2e import Failure, check, wait_for  # noqa: E402
+
+APP_URI = "application://ovenbell.desktop"
+INTERFACE = "com.canonical.Unity.LauncherEntry"
+
+
+class Bus:
+    """A session bus, with a listener that records every LauncherEntry signal: the session's own
+    (as dbus-run-session gives it), or with `private` one of our own, whose daemon we control."""
+
+    def __init__(self, private):
+        self.daemon = None
+        if private:
+            self.daemon = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            self.address = self.daemon.stdout.readline().strip()
+        else:
+            self.address = os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")
+        check(self.address.startswith("unix:"), f"no bus address: {self.address!r}")
+        self.log = tempfile.TemporaryFile(mode="w+")
+        self.monitor = subprocess.Popen(
+            ["dbus-monitor", "--address", self.address,
+             f"type='signal',interface='{INTERFACE}'"],
+            stdout=self.log, stderr=subprocess.DEVNULL)
+        # The monitor is listening once its own greeting shows in its output.
+        wait_for(lambda: "NameAcquired" in self.text() or "NameLost" in self.text(), 10,
+                 "dbus-monitor did not start")
+
+    def text(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def signals(self):
+        """Each Update signal as (app URI, {property: value}), in the order they came."""
+        found = []
+        for block in re.split(r"\n(?=\S)", self.text()):
+            if f"interface={INTERFACE}; member=Update" not in block:
+                continue
+            uri = re.search(r'^\s+string "([^"]*)"', block, re.M).group(1)
+            properties = {}
+            for name, kind, value in re.findall(
+                    r'string "([^"]+)"\s+variant\s+(double|boolean) (\S+)', block):
+                properties[name] = float(value) if kind == "double" else value == "true"
+            found.append((uri, properties))
+        return found
+
+    def env(self, desktop):
+        return dict(desktop.env(), DBUS_SESSION_BUS_ADDRESS=self.address)
+
+    def close(self):
+        for process in (self.monitor, self.daemon):
+            if process is not None and process.poll() is None:
+                os.kill(process.pid, signal.SIGCONT)
+                process.terminate()
+                process.wait(10)
+        self.log.close()
+
+
+class BusScenario(e2e.Scenario):
+    """A scenario whose program runs on a bus of its own."""
+
+    def __init__(self, name, options, desktop, private_bus):
+        super().__init__(name, options, desktop)
+        self.bus = Bus(private_bus)
+        self.desktop = BusDesktop(desktop, self.bus)
+
+    def cleanup(self):
+        super().cleanup()
+        self.bus.close()
+
+
+class BusDesktop:
+    """The shared desktop, with the scenario's bus in the environment it gives programs."""
+
+    def __init__(self, desktop, bus):
+        self.desktop = desktop
+        self.bus = bus
+
+    def __getattr__(self, name):
+        return getattr(self.desktop, name)
+
+    def env(self):
+        return self.bus.env(self.desktop)
+
+
+def progress_values(signals):
+    return [p["progress"] for _, p in signals if "progress" in p]
+
+
+def scenario_progress_of_a_short_countdown(s):
+    """Started with 3 and Space: the progress goes 0, 1/3, 2/3, full, shown, for the program's
+    desktop entry; overtime stays full; Space hides it again."""
+    program = s.launch("3")
+    time.sleep(1)
+    check(s.bus.signals() == [], f"signals before the start: {s.bus.signals()}")
+    program.keys("space")
+    program.wait_face(e2e.is_red_text_face, "the countdown did not reach overtime", seconds=10)
+    wait_for(lambda: len(progress_values(s.bus.signals())) >= 5, s.seconds(4),
+             f"too few progress signals: {s.bus.signals()}")
+    program.keys("space")
+    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
+    wait_for(lambda: s.bus.signals()[-1][1] == {"progress-visible": False}, s.seconds(4),
+             f"the stop did not hide the progress: {s.bus.signals()}")
+    signals = s.bus.signals()
+    check(all(uri == APP_URI for uri, _ in signals), f"signals for another entry: {signals}")
+    check(signals[0][1] == {"progress-visible": True},
+          f"the start did not show the progress first: {signals[0]}")
+    while_running = signals[1:-1]
+    check(all(p.get("progress-visible") is True for _, p in while_running),
+          f"the progress was hidden while running: {signals}")
+    values = progress_values(while_running)
+    distinct = [v for i, v in enumerate(values) if i == 0 or v != values[i - 1]]
+    expected = [0.0, 1 / 3, 2 / 3, 1.0]
+    check(len(distinct) == len(expected)
+          and all(abs(a - b) < 1e-6 for a, b in zip(distinct, expected)),
+          f"progress went {values}, expected {expected} in order")
+    check(values.count(1.0) >= 2, f"overtime did not keep the progress full: {values}")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
+def time_texts_over(program, seconds):
+    """The distinct time texts the face showed, looking every 0.2 s for `seconds`."""
+    texts = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        text = program.face().time_region()
+        if not texts or text != texts[-1]:
+            texts.append(text)
+        time.sleep(0.2)
+    return texts
+
+
+def check_counts_on(program, s, how):
+    # Over 4.5 s a countdown shows at least four different values: one a second.
+    shown = time_texts_over(program, 4.5)
+    check(len(shown) >= 4, f"{how}: the face showed {len(shown)} values in 4.5 s")
+    check(program.process.poll() is None, f"{how}: the program ended")
+    program.keys("space")
+    program.wait_face(e2e.is_stopped_face, f"{how}: Space did not stop the countdown")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
+def scenario_bus_gone_mid_run(s):
+    """The bus daemon dies while the countdown runs: it counts on at one value a second, stops
+    and quits as usual."""
+    program = s.launch("600")
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    wait_for(lambda: len(progress_values(s.bus.signals())) >= 2, s.seconds(4),
+             "no progress on the bus before it went away")
+    s.bus.daemon.kill()
+    s.bus.daemon.wait()
+    check_counts_on(program, s, "after the bus went away")
+
+
+def scenario_bus_stops_answering(s):
+    """The bus daemon is frozen before the program starts, and stays so: the program still opens
+    its window soon and counts at one value a second, without progress."""
+    os.kill(s.bus.daemon.pid, signal.SIGSTOP)
+    started = time.monotonic()
+    program = s.launch("600")
+    opened = time.monotonic() - started
+    check(opened < s.seconds(5), f"the window took {opened:.1f} s with a frozen bus")
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    check_counts_on(program, s, "with a frozen bus")
+
+
+# Each with whether it needs a bus of its own.
+SCENARIOS = {
+    "progress_of_a_short_countdown": (scenario_progress_of_a_short_countdown, False),
+    "bus_gone_mid_run": (scenario_bus_gone_mid_run, True),
+    "bus_stops_answering": (scenario_bus_stops_answering, True),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--launch", required=True,
+                        help="command that starts the program; the start seconds are appended")
+    parser.add_argument("--out", type=pathlib.Path, default=e2e.REPO / "build" / "e2e-launcher")
+    parser.add_argument("--display", help="use this X display instead of a new Xvfb with jwm")
+    parser.add_argument("--slow", type=float, default=1.0, help="multiply every wait by this")
+    parser.add_argument("--only", help="comma-separated scenario names: " + ", ".join(SCENARIOS))
+    options = parser.parse_args()
+    options.out.mkdir(parents=True, exist_ok=True)
+    names = options.only.split(",") if options.only else list(SCENARIOS)
+
+    desktop = e2e.Desktop(options.display)
+    passed = failed = 0
+    try:
+        for name in names:
+            started = time.monotonic()
+            scenario = None
+            try:
+                run_scenario, private_bus = SCENARIOS[name]
+                scenario = BusScenario(name, options, desktop, private_bus)
+                run_scenario(scenario)
+                passed += 1
+                print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+            except Exception as error:  # a broken scenario must not stop the others
+                failed += 1
+                print(f"FAIL {name}: {error}", flush=True)
+                if not isinstance(error, Failure):
+                    traceback.print_exc()
+            finally:
+                if scenario is not None:
+                    scenario.cleanup()
+    finally:
+        desktop.close()
+    print(f"launcher progress: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

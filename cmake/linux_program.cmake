@@ -58,8 +58,10 @@ if(OVENBELL_PROGRAM_SOURCES)
     target_compile_options(ovenbell_program PRIVATE ${OVENBELL_WARNINGS})
 
     add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp
+                            ${OVENBELL_COMPAT_DIR}/linux/program_options.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp)
     target_include_directories(ovenbell PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
+    target_compile_definitions(ovenbell PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
     target_link_libraries(ovenbell PRIVATE ovenbell_program PkgConfig::OVENBELL_DBUS)
     target_compile_options(ovenbell PRIVATE ${OVENBELL_WARNINGS})
 endif()

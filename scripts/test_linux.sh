@@ -27,6 +27,20 @@ no_display() {
 no_display env -u DISPLAY -u WAYLAND_DISPLAY || status=1
 no_display env DISPLAY=:4095 || status=1
 
+# --help and --version answer on standard output with exit code 0, with or without a display.
+answers() {
+    local output code=0
+    output=$(env -u DISPLAY "$build/ovenbell" "$1" 2>/dev/null) || code=$?
+    if [ "$code" -ne 0 ] || [[ "$output" != "$2"* ]]; then
+        echo "FAIL ovenbell $1: exit $code, said: $output"
+        return 1
+    fi
+    echo "PASS ovenbell $1"
+}
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+answers --help "Usage: ovenbell [SECONDS]" || status=1
+answers --version "ovenbell $version" || status=1
+
 # The end-to-end driver needs the system Python with PIL, whatever python3 the PATH prefers.
 timeout 900 /usr/bin/python3 tests/e2e/e2e.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1

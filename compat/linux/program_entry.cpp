@@ -7,12 +7,20 @@
 #include "command_line.h"
 #include "host.h"
 #include "launcher_entry.h"
+#include "program_options.h"
 #include "sound.h"
 #include "trace.h"
 #include "win32_api.h"
 #include "x11_host.h"
 
 int main(int argc, char** argv) {
+    // Answered before anything else, even without a display; Windows has no such options.
+    if (argc > 1) {
+        if (const auto answer = standin::AnswerToOption(argv[1])) {
+            std::fputs(answer->c_str(), stdout);
+            return 0;
+        }
+    }
     std::string error;
     standin::Host* host = standin::OpenDisplayHost(error);
     if (host == nullptr) {

@@ -44,4 +44,10 @@ answers --version "ovenbell $version" || status=1
 # The end-to-end driver needs the system Python with PIL, whatever python3 the PATH prefers.
 timeout 900 /usr/bin/python3 tests/e2e/e2e.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
+
+# Launcher progress on a session bus of its own, read back by a listener on that bus.
+# (The bus daemon's complaint that it may not raise its descriptor limit is left out.)
+timeout 300 dbus-run-session -- /usr/bin/python3 tests/e2e/launcher_progress.py \
+    --launch "$build/ovenbell" --out build/e2e-launcher \
+    2> >(grep -v "Failed to set fd limit" >&2) || status=1
 exit $status

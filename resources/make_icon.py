@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Draws the program icon, a kitchen timer (white dial, red time sector, knob on top), as one
 32x32 32-bit image with alpha, and writes it as ovenbell.ico (plus a PNG preview on request).
+With --hicolor it also draws the same picture at the sizes of a Linux icon theme, as PNGs with
+alpha under DIR/NxN/apps/ovenbell.png.
 
 Standard library only. Shapes are measured per pixel with 8x8 supersampling, so edges are
 antialiased and the output is the same on every machine.
 
     resources/make_icon.py [--ico resources/ovenbell.ico] [--png preview.png --scale 8]
+    resources/make_icon.py --hicolor resources/hicolor
 """
 
 import argparse
@@ -14,8 +17,10 @@ import pathlib
 import struct
 import zlib
 
-SIZE = 32
+SIZE = 32  # the drawing's own units, and the size of the Windows icon
 SAMPLES = 8  # per axis
+# Sizes that launchers, docks and menus ask an icon theme for.
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 DIAL_CENTRE = (16.0, 18.0)
 RIM_RADIUS = 13.0
@@ -95,17 +100,20 @@ def colour_at(x, y):
     return FACE
 
 
-def render():
-    """Rows of (r, g, b, a) pixels, top row first, averaged over the samples of each pixel."""
+def render(size=SIZE):
+    """Rows of (r, g, b, a) pixels, top row first, averaged over the samples of each pixel; the
+    drawing scaled to `size` pixels."""
     rows = []
     n = SAMPLES * SAMPLES
-    for py in range(SIZE):
+    unit = SIZE / size
+    for py in range(size):
         row = []
-        for px in range(SIZE):
+        for px in range(size):
             sr = sg = sb = covered = 0
             for sy in range(SAMPLES):
                 for sx in range(SAMPLES):
-                    c = colour_at(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES)
+                    c = colour_at((px + (sx + 0.5) / SAMPLES) * unit,
+                                  (py + (sy + 0.5) / SAMPLES) * unit)
                     if c is not None:
                         sr, sg, sb = sr + c[0], sg + c[1], sb + c[2]
                         covered += 1
@@ -161,13 +169,36 @@ def png_bytes(rows, scale):
             + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
+def rgba_png_bytes(rows):
+    """A PNG of the image as it is, with its alpha."""
+    raw = bytearray()
+    for row in rows:
+        raw += b"\x00" + bytes(channel for pixel in row for channel in pixel)
+    size = len(rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6,
+                                                                0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
 def main():
     here = pathlib.Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ico", type=pathlib.Path, default=here / "ovenbell.ico")
     parser.add_argument("--png", type=pathlib.Path, help="also write an enlarged preview")
     parser.add_argument("--scale", type=int, default=8)
+    parser.add_argument("--hicolor", type=pathlib.Path,
+                        help="also write the icon theme's sizes under this folder")
     args = parser.parse_args()
+    if args.hicolor:
+        for size in HICOLOR_SIZES:
+            folder = args.hicolor / f"{size}x{size}" / "apps"
+            folder.mkdir(parents=True, exist_ok=True)
+            (folder / "ovenbell.png").write_bytes(rgba_png_bytes(render(size)))
     rows = render()
     args.ico.write_bytes(ico_bytes(rows))
     if args.png:

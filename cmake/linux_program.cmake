@@ -64,4 +64,6 @@ if(OVENBELL_PROGRAM_SOURCES)
     target_compile_definitions(ovenbell PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
     target_link_libraries(ovenbell PRIVATE ovenbell_program PkgConfig::OVENBELL_DBUS)
     target_compile_options(ovenbell PRIVATE ${OVENBELL_WARNINGS})
+
+    include(${CMAKE_CURRENT_LIST_DIR}/linux_install.cmake)
 endif()

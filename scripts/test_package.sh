@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Package stage: builds the Linux release, checks what `cmake --install` puts in place, packs the
+# Debian package with CPack, installs it on this machine with apt-get, runs `ovenbell 90` from the
+# PATH in a virtual display and checks its face and its window class, then removes the package
+# and checks that nothing of it is left. Needs root (or sudo) for apt-get.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/linux-package
+jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"; }
+
+# shellcheck source=background_jobs.sh
+source "$(dirname "${BASH_SOURCE[0]}")/background_jobs.sh"
+require_tools cmake cpack dpkg-deb desktop-file-validate appstreamcli xprop gzip
+
+status=0
+fail() { echo "FAIL $*"; status=1; }
+pass() { echo "PASS $*"; }
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVENBELL_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$jobs"
+
+# What an install from source puts under its prefix (/usr/local unless given).
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+[ "$prefix" = /usr/local ] && pass "default prefix /usr/local" || fail "default prefix is $prefix"
+DESTDIR="$scratch/root" cmake --install "$build" >/dev/null
+expected="bin/ovenbell share/applications/ovenbell.desktop
+share/metainfo/org.ovenbell.Ovenbell.metainfo.xml share/man/man1/ovenbell.1.gz"
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=" share/icons/hicolor/${size}x${size}/apps/ovenbell.png"
+done
+installed=$(cd "$scratch/root$prefix" && find . -type f | sed 's|^\./||' | sort)
+if [ "$installed" = "$(tr ' ' '\n' <<<"$expected" | sort)" ]; then
+    pass "cmake --install puts the program, desktop entry, metainfo, man page and icons in place"
+else
+    fail "cmake --install put: $installed"
+fi
+
+# The package, with the dependencies dpkg-shlibdeps found.
+rm -f "$build"/ovenbell_*.deb
+(cd "$build" && cpack >/dev/null)
+deb=$(ls "$build"/ovenbell_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libcairo2 libx11-6 libdbus-1-3 libc6; do
+    [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
+done
+pass "package $(basename "$deb"), depends on: $depends"
+
+# A left-over install of an earlier run goes first, so that the test sees only this package.
+if dpkg-query -W -f='${Status}' ovenbell 2>/dev/null | grep -q "ok installed"; then
+    apt_get purge ovenbell >/dev/null
+fi
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
+apt_get install "./$deb" >/dev/null
+[ "$(command -v ovenbell)" = /usr/bin/ovenbell ] && pass "ovenbell on the PATH" ||
+    fail "ovenbell on the PATH is $(command -v ovenbell || echo nothing)"
+[ "$(ovenbell --version)" = "ovenbell $(dpkg-deb -f "$deb" Version)" ] &&
+    pass "ovenbell --version" || fail "ovenbell --version said $(ovenbell --version)"
+
+desktop_file=/usr/share/applications/ovenbell.desktop
+desktop-file-validate "$desktop_file" && pass "desktop entry valid" || fail "desktop entry"
+appstreamcli validate --no-net /usr/share/metainfo/org.ovenbell.Ovenbell.metainfo.xml >/dev/null &&
+    pass "metainfo valid" || fail "metainfo: $(appstreamcli validate --no-net \
+    /usr/share/metainfo/org.ovenbell.Ovenbell.metainfo.xml)"
+gzip -dc /usr/share/man/man1/ovenbell.1.gz | grep -q '^\.TH OVENBELL 1' && pass "man page" ||
+    fail "man page"
+for size in 16 32 48 256; do
+    icon=/usr/share/icons/hicolor/${size}x${size}/apps/ovenbell.png
+    /usr/bin/python3 -c "import sys; from PIL import Image; im = Image.open(sys.argv[1]);
+sys.exit(im.size != ($size, $size) or im.mode != 'RGBA')" "$icon" ||
+        fail "icon $icon is not ${size}x${size} with alpha"
+done
+
+# The installed program from the PATH: its face, and a window class that the desktop entry
+# names, so that docks group the window with its launcher.
+timeout 300 /usr/bin/python3 tests/e2e/e2e.py --launch ovenbell \
+    --only stopped_face_and_adjustments --out build/e2e-package || status=1
+start_virtual_display 1024x768
+ovenbell 90 >/dev/null 2>&1 &
+pids+=($!)
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Ovenbell$' 2>/dev/null | head -n1) && [ -n "$window" ] && break
+    sleep 0.1
+done
+wm_class=$(xprop -id "$window" WM_CLASS 2>/dev/null | sed -n 's/.*= "\(.*\)", "\(.*\)"/\2/p')
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
+if [ -n "$wm_class" ] && [ "$wm_class" = "$startup_class" ]; then
+    pass "WM_CLASS $wm_class matches the desktop entry"
+else
+    fail "WM_CLASS '$wm_class', the desktop entry's StartupWMClass '$startup_class'"
+fi
+kill "${pids[-1]}" 2>/dev/null || true
+
+# Removed, nothing of it is left: no file, and no record of the package.
+apt_get purge ovenbell >/dev/null
+left=""
+for file in $files; do
+    [ -e "$file" ] && left+=" $file"
+done
+[ -z "$left" ] && pass "nothing left after removal" || fail "left after removal:$left"
+dpkg-query -W -f='${Status}' ovenbell 2>/dev/null | grep -q "ok installed" &&
+    fail "dpkg still knows ovenbell" || pass "dpkg no longer knows ovenbell"
+[ -z "$(command -v ovenbell)" ] || fail "ovenbell still on the PATH"
+exit $status

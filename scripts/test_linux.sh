@@ -46,8 +46,8 @@ timeout 900 /usr/bin/python3 tests/e2e/e2e.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
 
 # Launcher progress on a session bus of its own, read back by a listener on that bus.
-# (The bus daemon's complaint that it may not raise its descriptor limit is left out.)
+# (The bus daemon's own notes, on its descriptor limit and the listener, are left out.)
 timeout 300 dbus-run-session -- /usr/bin/python3 tests/e2e/launcher_progress.py \
     --launch "$build/ovenbell" --out build/e2e-launcher \
-    2> >(grep -v "Failed to set fd limit" >&2) || status=1
+    2> >(grep -v '^dbus-daemon\[' >&2) || status=1
 exit $status

@@ -12,6 +12,9 @@ namespace {
 constexpr double DialPi = 3.1415926;
 constexpr std::int32_t BarInsetFromBottom = 3;
 
+// The end time is a 64-bit sum; a narrower calendar time would cut it before the conversion.
+static_assert(sizeof(std::time_t) >= sizeof(std::int64_t), "the calendar time must be 64-bit");
+
 std::string FormatTimeText(bool negative, int minutes, int seconds) {
     // Room for any int pair, far more than the 12 characters of the largest 32-bit magnitude.
     char text[32];

@@ -203,6 +203,28 @@ TEST(FaceModelEndTime, StandsStillThroughExpiryAndOvertime) {
     }
 }
 
+TEST(FaceModelEndTime, IsRightPastTheYear2038) {
+    const ScopedTimeZone zone("UTC0");
+    // 2039-09-18 23:06:40 UTC: a current time beyond the 32-bit range.
+    constexpr std::int64_t After2038 = 2200000000;
+    struct Case {
+        std::int64_t now;
+        CountdownState state;
+        const char* label;
+    };
+    const Case cases[] = {
+        // A command-line setting that ends in 2091.
+        {FixedNow, Stopped(Int32Max), "01:27:27"},
+        {FixedNow, Running(Int32Max, Int32Max), "01:27:27"},
+        {After2038, Stopped(600), "23:16:40"},
+        {After2038, Running(600, -65), "23:05:35"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.now << " expecting " << c.label);
+        EXPECT_EQ(BuildFaceModel(c.state, ClientRect, c.now).endTimeText, c.label);
+    }
+}
+
 TEST(FaceModelEndTime, ShowsDashesWhenTheTimeCannotBeConverted) {
     const ScopedTimeZone zone("UTC0");
     // Far beyond any year the C runtime can represent.

@@ -9,7 +9,14 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
+
+// Failure messages show a face text as text.
+template <std::size_t Capacity>
+void PrintTo(const FaceText<Capacity>& text, std::ostream* out) {
+    *out << '"' << text.View() << '"';
+}
 
 namespace {
 

@@ -69,7 +69,9 @@ build_unit_tests() {
         timeout 900 cmake --build --preset mingw-i686-tests
 }
 
-# Each binary runs once as a whole: under emulation every Wine start costs seconds.
+# Each binary runs once as a whole: under emulation every Wine start costs seconds. There a binary
+# also ends at its first failure (after printing it): GoogleTest passes each failure message to
+# OutputDebugStringA, and the exception Wine raises for that cannot be unwound under qemu.
 unit_tests() {
     local test failed=0
     for test in core_tests start_seconds_tests face_model_tests; do

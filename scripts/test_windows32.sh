@@ -73,11 +73,19 @@ build_unit_tests() {
 # also ends at its first failure (after printing it): GoogleTest passes each failure message to
 # OutputDebugStringA, and the exception Wine raises for that cannot be unwound under qemu.
 unit_tests() {
-    local test failed=0
+    local test output failed=0
     for test in core_tests start_seconds_tests face_model_tests; do
         echo "$test:"
-        DISPLAY='' OVENBELL_WINE_TIMEOUT=300 scripts/wine32/wine32-run \
-            "build/mingw-i686-tests/tests/$test.exe" --gtest_brief=1 || failed=1
+        output=$(DISPLAY='' OVENBELL_WINE_TIMEOUT=300 scripts/wine32/wine32-run \
+            "build/mingw-i686-tests/tests/$test.exe" --gtest_brief=1 2>&1) || failed=1
+        grep -v '^qemu: uncaught target signal' <<<"$output"
+        # A run cut short on a busy machine has been seen to exit with 0: only GoogleTest's own
+        # summary, with no failure, counts as a pass.
+        if ! grep -Eq '^\[  PASSED  \] [0-9]+ tests?\.' <<<"$output" ||
+            grep -q '^\[  FAILED  \]' <<<"$output"; then
+            echo "$test: no passing summary"
+            failed=1
+        fi
     done
     ((failed == 0))
 }

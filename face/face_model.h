@@ -61,7 +61,6 @@ struct FaceText {
     std::size_t length = 0;
 
     std::string_view View() const { return {chars.data(), length}; }
-    const char* data() const { return chars.data(); }
     std::size_t size() const { return length; }
     bool operator==(std::string_view other) const { return View() == other; }
 };

@@ -2,8 +2,8 @@
 // Must not include any platform header.
 #include "face_model.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -12,22 +12,33 @@ namespace {
 constexpr double DialPi = 3.1415926;
 constexpr std::int32_t BarInsetFromBottom = 3;
 
-std::string FormatTimeText(bool negative, int minutes, int seconds) {
-    // Room for any int pair, far more than the 12 characters of the largest 32-bit magnitude.
-    char text[32];
-    std::snprintf(text, sizeof text, " %i:%02i", minutes, seconds);
-    if (negative) text[0] = '-';
+// The end time is a 64-bit sum; a narrower calendar time would cut it before the conversion.
+static_assert(sizeof(std::time_t) >= sizeof(std::int64_t), "the calendar time must be 64-bit");
+
+FaceText<12> FormatTimeText(bool negative, std::int32_t minutes, std::int32_t seconds) {
+    FaceText<12> text;
+    char* const first = text.chars.data();
+    first[0] = negative ? '-' : ' ';
+    // The minutes get all the room but that of the sign and the ":SS" after them.
+    char* end = std::to_chars(first + 1, first + text.chars.size() - 4, minutes).ptr;
+    *end++ = ':';
+    *end++ = static_cast<char>('0' + seconds / 10);
+    *end++ = static_cast<char>('0' + seconds % 10);
+    text.length = static_cast<std::size_t>(end - first);
     return text;
 }
 
-std::string FormatLocalClockTime(std::int64_t calendarSeconds) {
+FaceText<8> FormatLocalClockTime(std::int64_t calendarSeconds) {
+    FaceText<8> text;
     const auto when = static_cast<std::time_t>(calendarSeconds);
     const std::tm* local = std::localtime(&when);
     // Out-of-range calendar times (e.g. beyond the C runtime's last year) convert to nothing.
-    if (local == nullptr) return "--:--:--";
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local->tm_hour, local->tm_min,
-                  local->tm_sec);
+    if (local == nullptr ||
+        std::strftime(text.chars.data(), text.chars.size(), "%H:%M:%S", local) != 8) {
+        constexpr std::string_view dashes = "--:--:--";
+        dashes.copy(text.chars.data(), dashes.size());
+    }
+    text.length = 8;
     return text;
 }
 

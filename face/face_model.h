@@ -2,8 +2,10 @@
 // Must not include any platform header.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "countdown.h"
 
@@ -51,6 +53,18 @@ inline constexpr FaceColor RingColor{200, 200, 200};
 inline constexpr FaceColor OvertimeRingColor{200, 0, 0};
 inline constexpr FaceColor PaleRingColor{240, 240, 240};
 
+// A text kept in place, with room for its longest value, so no value is ever cut or written past
+// its room and building a face allocates nothing.
+template <std::size_t Capacity>
+struct FaceText {
+    std::array<char, Capacity + 1> chars{};
+    std::size_t length = 0;
+
+    std::string_view View() const { return {chars.data(), length}; }
+    std::size_t size() const { return length; }
+    bool operator==(std::string_view other) const { return View() == other; }
+};
+
 struct FaceModel {
     FaceRect paintRect;
     bool running = false;
@@ -67,10 +81,11 @@ struct FaceModel {
     FacePoint secondsPoint;
     bool sectorVisible = false;
     FacePoint minutePoint;
-    // Grows as needed, so no value is ever cut or written past its room.
-    std::string timeText;
+    // A sign or space, minutes, a colon and two seconds digits: 12 characters for the lowest
+    // 32-bit value, "-35791394:08".
+    FaceText<12> timeText;
     // Always exactly 8 characters: HH:MM:SS.
-    std::string endTimeText;
+    FaceText<8> endTimeText;
 };
 
 // nowSeconds: calendar time, whole seconds since 1970-01-01 00:00:00 UTC.

@@ -59,10 +59,10 @@ HFONT CreateVerdana(int height, int width) {
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Verdana");
 }
 
-void PaintText(HDC dc, HFONT font, FacePoint anchor, const std::string& text, bool alignRight) {
+void PaintText(HDC dc, HFONT font, FacePoint anchor, std::string_view text, bool alignRight) {
     HGDIOBJ previous = SelectObject(dc, font);
     if (alignRight) SetTextAlign(dc, TA_RIGHT);
-    TextOutA(dc, anchor.x, anchor.y, text.c_str(), static_cast<int>(text.size()));
+    TextOutA(dc, anchor.x, anchor.y, text.data(), static_cast<int>(text.size()));
     SelectObject(dc, previous);
     DeleteObject(font);
 }
@@ -88,8 +88,8 @@ void PaintTimerFace(HWND window) {
     if (face.sectorVisible) PaintMinuteSector(dc, face);
 
     SetBkMode(dc, TRANSPARENT);
-    PaintText(dc, CreateVerdana(46, 28), TimeTextAnchor, face.timeText, true);
-    PaintText(dc, CreateVerdana(12, 0), EndTimeTextAnchor, face.endTimeText, false);
+    PaintText(dc, CreateVerdana(46, 28), TimeTextAnchor, face.timeText.View(), true);
+    PaintText(dc, CreateVerdana(12, 0), EndTimeTextAnchor, face.endTimeText.View(), false);
 
     EndPaint(window, &paint);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows stage: cross-builds the shipped 32-bit exe and the 64-bit build, checks both exes'
-# imports and resources, runs the 64-bit unit tests under wine64 in a fresh prefix, and runs the
-# end-to-end scenarios on the 64-bit exe in a virtual display. Exits non-zero if any step fails.
+# imports, resources and size, runs the 64-bit unit tests under wine64 in a fresh prefix, and runs
+# the end-to-end scenarios on the 64-bit exe in a virtual display. Exits non-zero if any step fails.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
@@ -65,10 +65,19 @@ if step "build mingw-x64" build mingw-x64; then
     fi
 fi
 
-echo "exe sizes:"
-for exe in build/mingw-i686/ovenbell.exe build/mingw-x64/ovenbell.exe; do
-    [[ -f $exe ]] && printf '  %-32s %8d bytes\n' "$exe" "$(stat -c %s "$exe")"
-done
+# The exe is small by design: no C++ runtime beyond the headers, no MinGW printf.
+size_budget() {
+    local exe size over=0
+    echo "exe sizes (budget $1 bytes):"
+    for exe in build/mingw-i686/ovenbell.exe build/mingw-x64/ovenbell.exe; do
+        [[ -f $exe ]] || continue
+        size=$(stat -c %s "$exe")
+        printf '  %-32s %8d bytes\n' "$exe" "$size"
+        ((size <= $1)) || over=1
+    done
+    ((over == 0))
+}
+step "size budget of both exes" size_budget 32768
 
 if ((${#failed_steps[@]} == 0)); then
     echo "windows stage: all steps passed"

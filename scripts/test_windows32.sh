@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The 32-bit Windows stage: cross-builds the shipped exe, boots a fresh win32 prefix of the 32-bit
-# Wine (under user-mode emulation where the kernel runs no i386 code) and runs the end-to-end smoke
-# scenario on the exe in a virtual display. Prints each step's time; exits non-zero on a failure.
+# The 32-bit Windows stage: cross-builds the shipped exe and its unit tests, boots a fresh win32
+# prefix of the 32-bit Wine (under user-mode emulation where the kernel runs no i386 code), runs the
+# unit tests there and the end-to-end smoke scenario on the exe in a virtual display. Prints each
+# step's time; exits non-zero on a failure.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
@@ -61,6 +62,34 @@ build() {
         [[ -f $exe ]]
 }
 
+# The platform-free code built as the shipped exe is (same compiler, flags and C runtime), but with
+# posix threads, which GoogleTest needs.
+build_unit_tests() {
+    timeout 300 cmake --preset mingw-i686-tests >/dev/null &&
+        timeout 900 cmake --build --preset mingw-i686-tests
+}
+
+# Each binary runs once as a whole: under emulation every Wine start costs seconds. There a binary
+# also ends at its first failure (after printing it): GoogleTest passes each failure message to
+# OutputDebugStringA, and the exception Wine raises for that cannot be unwound under qemu.
+unit_tests() {
+    local test output failed=0
+    for test in core_tests start_seconds_tests face_model_tests; do
+        echo "$test:"
+        output=$(DISPLAY='' OVENBELL_WINE_TIMEOUT=300 scripts/wine32/wine32-run \
+            "build/mingw-i686-tests/tests/$test.exe" --gtest_brief=1 2>&1) || failed=1
+        grep -v '^qemu: uncaught target signal' <<<"$output"
+        # A run cut short on a busy machine has been seen to exit with 0: only GoogleTest's own
+        # summary, with no failure, counts as a pass.
+        if ! grep -Eq '^\[  PASSED  \] [0-9]+ tests?\.' <<<"$output" ||
+            grep -q '^\[  FAILED  \]' <<<"$output"; then
+            echo "$test: no passing summary"
+            failed=1
+        fi
+    done
+    ((failed == 0))
+}
+
 # Says how i386 code runs here, and that the 32-bit Wine loader does run that way.
 i386_code() {
     if timeout 60 /usr/lib/wine/wine --version >/dev/null 2>&1; then
@@ -86,8 +115,11 @@ wine_down() {
 
 step "i386 packages of the 32-bit Wine" i386_packages || finish
 step "build mingw-i686" build || finish
+step "build the unit tests for i686" build_unit_tests && unit_tests_built=1
 step "i386 code" i386_code || finish
 step "fresh win32 prefix" timeout 300 scripts/wine32/new-prefix || finish
+[[ -n ${unit_tests_built-} ]] &&
+    step "unit tests of the shipped build under 32-bit Wine" unit_tests
 step "e2e smoke on the 32-bit exe under 32-bit Wine" smoke
 step "wine32 shutdown" wine_down
 finish

@@ -1,5 +1,5 @@
-// The face painter on the running program: its calls for a stopped and a flash frame, the balance
-// of its drawing objects, and the pixels of the dial, bar, flash and texts.
+// The face painter on the running program: its calls for a stopped, a running and a flash frame,
+// the balance of its drawing objects, and the pixels of the dial, bar, flash and texts.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -98,6 +98,51 @@ TEST(FacePainter, StoppedAndFlashFramesMakeExactlyTheirCalls) {
         },
         TextSteps("-0:01"));
     EXPECT_EQ(flash, expectedFlash);
+}
+
+TEST(FacePainter, RunningFrameMakesExactlyItsCalls) {
+    program_run::Reset();
+    headless::At(10, [] { headless::Key(headless::MainWindow(), VK_SPACE); });
+    headless::At(75500, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+    EXPECT_EQ(program_run::Run("150"), 0);
+
+    // Half-way, 1:15 of 2:30: the bar to the middle, the ring to the 15-second point, one minute
+    // of sector, drawn with a null pen.
+    Trace running = PaintShowing(headless::TakeTrace(), " 1:15");
+    ExpectLabel(running);
+    const Trace expectedRunning = Join(
+        {
+            "BeginPaint(hwnd)=dc",
+            "DefWindowProcA(hwnd,WM_ERASEBKGND,dc,0)",
+            "SetTextColor(dc,RGB(0,0,0))",
+            "CreatePen(0,4,RGB(200,200,200))=pen1",
+            "SelectObject(dc,pen1)=stock_pen",
+            "MoveToEx(dc,0,48,null)",
+            "LineTo(dc,110,48)",
+            "SelectObject(dc,stock_pen)=pen1",
+            "DeleteObject(pen1)",
+            "CreatePen(0,4,RGB(200,200,200))=pen1",
+            "SelectObject(dc,pen1)=stock_pen",
+            "Arc(dc,3,3,43,43,43,22,23,3)",
+            "SelectObject(dc,stock_pen)=pen1",
+            "DeleteObject(pen1)",
+            "CreatePen(0,4,RGB(240,240,240))=pen1",
+            "SelectObject(dc,pen1)=stock_pen",
+            "Arc(dc,3,3,43,43,23,3,43,22)",
+            "SelectObject(dc,stock_pen)=pen1",
+            "DeleteObject(pen1)",
+            "CreatePen(5,1,RGB(0,0,0))=pen1",
+            "CreateSolidBrush(RGB(200,200,200))=brush1",
+            "SelectObject(dc,pen1)=stock_pen",
+            "SelectObject(dc,brush1)=stock_brush",
+            "Pie(dc,6,6,40,40,24,6,23,6)",
+            "SelectObject(dc,stock_brush)=brush1",
+            "SelectObject(dc,stock_pen)=pen1",
+            "DeleteObject(brush1)",
+            "DeleteObject(pen1)",
+        },
+        TextSteps(" 1:15"));
+    EXPECT_EQ(running, expectedRunning);
 }
 
 TEST(FacePainter, EveryObjectIsDeletedAfterItsStepThroughManyFrames) {

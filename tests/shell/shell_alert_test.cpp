@@ -19,22 +19,27 @@ using program_run::Count;
 using program_run::IndexOf;
 using program_run::Trace;
 
-// Runs "2" from a start at tick 10 until `until`, then closes; returns the trace.
-Trace RunThroughExpiry(std::uint64_t until) {
+// Runs "2" from a start at tick 10 until `until`, then closes; returns the trace. The calls named
+// in `refused` fail.
+Trace RunThroughExpiry(std::uint64_t until, const std::vector<std::string>& refused = {}) {
     program_run::Reset();
+    for (const std::string& call : refused) headless::Fail(call);
     headless::At(10, [] { headless::Key(headless::MainWindow(), VK_SPACE); });
     headless::At(until, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
     EXPECT_EQ(program_run::Run("2"), 0);
     return headless::TakeTrace();
 }
 
-TEST(ShellAlert, RunsOnceWithExactlyItsCallsBeforeTheFirstOvertimeFrame) {
-    const Trace trace = program_run::WithoutLoop(RunThroughExpiry(9000));
+// The alert's calls: from its first one up to the repaint that ends the refresh.
+Trace AlertCalls(const Trace& trace) {
     const auto first = IndexOf(trace, "SetForegroundWindow(");
-    ASSERT_GE(first, 0);
+    if (first < 0) return {};
     const auto repaint = IndexOf(trace, "InvalidateRect(", static_cast<std::size_t>(first));
-    const Trace alert(trace.begin() + first, trace.begin() + repaint);
-    const Trace expected = {
+    return Trace(trace.begin() + first, repaint < 0 ? trace.end() : trace.begin() + repaint);
+}
+
+Trace ExpectedAlertCalls() {
+    return {
         "SetForegroundWindow(hwnd)",
         "SetActiveWindow(hwnd)",
         std::string("SendInput(2,[{1,vk=160,flags=0},{1,vk=160,flags=2}],") +
@@ -46,7 +51,11 @@ TEST(ShellAlert, RunsOnceWithExactlyItsCallsBeforeTheFirstOvertimeFrame) {
         "MessageBeep(4294967295)",
         std::string("FlashWindowEx({") + std::to_string(sizeof(FLASHWINFO)) + ",hwnd,2,6,500})",
     };
-    EXPECT_EQ(alert, expected);
+}
+
+TEST(ShellAlert, RunsOnceWithExactlyItsCallsBeforeTheFirstOvertimeFrame) {
+    const Trace trace = program_run::WithoutLoop(RunThroughExpiry(9000));
+    EXPECT_EQ(AlertCalls(trace), ExpectedAlertCalls());
     EXPECT_EQ(Count(trace, "SetForegroundWindow("), 1) << "once per run, whatever overtime follows";
     EXPECT_EQ(Count(trace, "TextOutA(dc,210,-5,\"-0:05\",5)"), 1);
 
@@ -56,6 +65,16 @@ TEST(ShellAlert, RunsOnceWithExactlyItsCallsBeforeTheFirstOvertimeFrame) {
     EXPECT_EQ(desktop.flashes, 1);
     EXPECT_EQ(desktop.lastFlashCount, 6u);
     EXPECT_EQ(desktop.lastFlashInterval, 500u);
+}
+
+TEST(ShellAlert, RunsToItsEndWhenTheWindowCannotBeBroughtToTheFront) {
+    const Trace trace = program_run::WithoutLoop(
+        RunThroughExpiry(9000, {"SetForegroundWindow", "SetActiveWindow"}));
+    EXPECT_EQ(AlertCalls(trace), ExpectedAlertCalls());
+    const headless::DesktopCounts desktop = headless::Desktop();
+    EXPECT_EQ(desktop.raised, 0);
+    EXPECT_EQ(desktop.displayWakes, 1);
+    EXPECT_EQ(desktop.flashes, 1);
 }
 
 TEST(ShellAlert, SynthesisedShiftReachesTheWindowAndChangesNothing) {

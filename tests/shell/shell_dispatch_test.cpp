@@ -149,6 +149,76 @@ TEST(ShellDispatch, ADesktopThatAnnouncesButtonsGetsTheProgramItsTaskbarObjectOn
     }
 }
 
+TEST(ShellDispatch, FailedRecreationLeavesNoTaskbarObjectAndTheProgressCallsStop) {
+    program_run::Reset({.taskbar = true});
+    headless::At(10, [] {
+        HWND window = headless::MainWindow();
+        headless::Send(window, headless::RegisteredMessage("TaskbarButtonCreated"), 0, 0);
+        headless::Key(window, VK_SPACE);
+    });
+    headless::At(1500, [] {
+        headless::Fail("CoCreateInstance");
+        headless::Send(headless::MainWindow(), headless::RegisteredMessage("TaskbarButtonCreated"),
+                       0, 0);
+    });
+    headless::At(3500, [] {
+        headless::Key(headless::MainWindow(), VK_SPACE);
+        headless::Key(headless::MainWindow(), VK_ESCAPE);
+    });
+    EXPECT_EQ(program_run::Run("90"), 0);
+    const Trace trace = headless::TakeTrace();
+    EXPECT_EQ(Count(trace, "CoCreateInstance(CLSID_TaskbarList,null,1,IID_ITaskbarList3)"), 2);
+    EXPECT_EQ(Count(trace, "taskbar1.HrInit()"), 1);
+    Trace progress;
+    for (const auto& entry : trace) {
+        if (entry.find(".SetProgress") != std::string::npos) progress.push_back(entry);
+    }
+    // Only the refreshes before the failed creation reach an object; the stop at 3.5 s does not.
+    const Trace expected = {"taskbar1.SetProgressState(hwnd,2)",
+                            "taskbar1.SetProgressValue(hwnd,0,90)",
+                            "taskbar1.SetProgressValue(hwnd,1,90)"};
+    EXPECT_EQ(progress, expected);
+    EXPECT_EQ(Count(trace, "TextOutA(dc,210,-5,\" 1:28\",5)"), 1) << "the countdown goes on";
+}
+
+TEST(ShellDispatch, DoubleClickLeavesTheDragStateAndTheCaptureAlone) {
+    program_run::Reset();
+    Trace clicks;
+    Trace afterMove;
+    bool draggingAfterDoubleClick = true;
+    std::int32_t settingBeforeMove = 0;
+    headless::At(10, [] { headless::Key(headless::MainWindow(), VK_SPACE); });
+    // Press, release, double-click (which stops the countdown), and its release a little later.
+    headless::At(2500, [] {
+        headless::TakeTrace();
+        headless::Click(headless::MainWindow(), 50, 20);
+        headless::Post(headless::MainWindow(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(50, 20));
+    });
+    headless::At(2550, [&] {
+        draggingAfterDoubleClick = pointerDragState.dragging;
+        headless::Post(headless::MainWindow(), WM_LBUTTONUP, 0, MAKELPARAM(50, 20));
+    });
+    // A move with no button held, 15 rows up, while stopped.
+    headless::At(2600, [&] {
+        clicks = program_run::WithoutLoop(headless::TakeTrace());
+        settingBeforeMove = countdownState.setSeconds;
+        headless::Move(headless::MainWindow(), 50, 5, false);
+    });
+    headless::At(2700, [&] {
+        afterMove = program_run::WithoutLoop(headless::TakeTrace());
+        headless::Key(headless::MainWindow(), VK_ESCAPE);
+    });
+    EXPECT_EQ(program_run::Run("90"), 0);
+    EXPECT_EQ(Count(clicks, "KillTimer(hwnd,8000)"), 1) << "the double-click stopped the countdown";
+    EXPECT_FALSE(draggingAfterDoubleClick);
+    EXPECT_EQ(Count(clicks, "SetCapture("), 1) << "only the press captures";
+    EXPECT_EQ(Count(clicks, "ReleaseCapture("), 2);
+    EXPECT_FALSE(pointerDragState.dragging);
+    EXPECT_TRUE(countdownState.stopped);
+    EXPECT_EQ(countdownState.setSeconds, settingBeforeMove);
+    EXPECT_TRUE(afterMove.empty()) << "the move did " << afterMove.front();
+}
+
 TEST(ShellDispatch, EscapeCloseBoxAndAltF4EndTheProgramWithExitCodeZero) {
     struct Case {
         const char* name;

@@ -32,6 +32,32 @@ TEST(ShellStartup, WindowIsMadeThenTheMessageRegisteredThenItIsShownAndPainted) 
     EXPECT_EQ(Count(trace, "CoCreateInstance("), 0) << "no message during creation matched";
 }
 
+TEST(ShellStartup, OnlyANumberAboveZeroSeedsTheSettingOfTheFirstFrame) {
+    struct Case {
+        const char* commandLine;
+        std::string firstTimeText;
+    };
+    // Unclamped until the first refresh, so a large setting shows as it is.
+    const Case cases[] = {
+        {"", " 10:00"},    {"0", " 10:00"},      {"-30", " 10:00"}, {"-", " 10:00"},
+        {"abc", " 10:00"}, {"\"90\"", " 10:00"}, {"90", " 1:30"},   {"60000", " 1000:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        program_run::Reset();
+        headless::At(10, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+        EXPECT_EQ(program_run::Run(c.commandLine), 0);
+        const std::vector<Trace> paints = program_run::Paints(headless::TakeTrace());
+        ASSERT_FALSE(paints.empty());
+        const Trace& first = paints.front();
+        const auto text = IndexOf(first, "TextOutA(dc,210,-5,");
+        ASSERT_GE(text, 0);
+        EXPECT_EQ(first[static_cast<std::size_t>(text)],
+                  "TextOutA(dc,210,-5,\"" + c.firstTimeText + "\"," +
+                      std::to_string(c.firstTimeText.size()) + ")");
+    }
+}
+
 TEST(ShellStartup, FailedRegistrationOrCreationShowsItsBoxAndExitsWithZero) {
     struct Case {
         const char* name;

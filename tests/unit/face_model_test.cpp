@@ -9,7 +9,14 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
+
+// Failure messages show a face text as text.
+template <std::size_t Capacity>
+void PrintTo(const FaceText<Capacity>& text, std::ostream* out) {
+    *out << '"' << text.View() << '"';
+}
 
 namespace {
 
@@ -200,6 +207,28 @@ TEST(FaceModelEndTime, StandsStillThroughExpiryAndOvertime) {
         const FaceModel face =
             BuildFaceModel(Running(3, 3 - elapsed), ClientRect, FixedNow + elapsed);
         EXPECT_EQ(face.endTimeText, "22:13:23");
+    }
+}
+
+TEST(FaceModelEndTime, IsRightPastTheYear2038) {
+    const ScopedTimeZone zone("UTC0");
+    // 2039-09-18 23:06:40 UTC: a current time beyond the 32-bit range.
+    constexpr std::int64_t After2038 = 2200000000;
+    struct Case {
+        std::int64_t now;
+        CountdownState state;
+        const char* label;
+    };
+    const Case cases[] = {
+        // A command-line setting that ends in 2091.
+        {FixedNow, Stopped(Int32Max), "01:27:27"},
+        {FixedNow, Running(Int32Max, Int32Max), "01:27:27"},
+        {After2038, Stopped(600), "23:16:40"},
+        {After2038, Running(600, -65), "23:05:35"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.now << " expecting " << c.label);
+        EXPECT_EQ(BuildFaceModel(c.state, ClientRect, c.now).endTimeText, c.label);
     }
 }
 

@@ -13,6 +13,9 @@ struct TraceState {
     bool enabled = false;
     bool echo = false;
     std::vector<std::string> entries;
+    // The slot of entries[0]: slots count every entry ever made, so a result whose entry was
+    // taken meanwhile (by a window procedure during creation, say) finds nothing to land on.
+    std::size_t firstSlot = 0;
     std::map<const void*, std::string> labels;
     std::map<const void*, std::pair<std::string, int>> numbered;
 };
@@ -37,11 +40,12 @@ void Echo(bool on) {
 std::vector<std::string> Take() {
     std::vector<std::string> taken;
     taken.swap(State().entries);
+    State().firstSlot += taken.size();
     return taken;
 }
 
 void Clear() {
-    State().entries.clear();
+    Take();
 }
 
 void AssignLabel(const void* handle, const std::string& kind) {
@@ -143,13 +147,15 @@ std::string MessageName(UINT message) {
 std::size_t Record(std::string entry) {
     if (State().echo) std::fprintf(stderr, "%s\n", entry.c_str());
     State().entries.push_back(std::move(entry));
-    return State().entries.size() - 1;
+    return State().firstSlot + State().entries.size() - 1;
 }
 
 void SetResult(std::size_t slot, const std::string& result) {
     auto& entries = State().entries;
-    if (slot < entries.size()) entries[slot] += "=";
-    entries[slot] += result;
+    if (slot < State().firstSlot || slot - State().firstSlot >= entries.size()) return;
+    std::string& entry = entries[slot - State().firstSlot];
+    entry += "=";
+    entry += result;
 }
 
 }  // namespace standin::trace

@@ -57,12 +57,14 @@ inline std::string Arg(std::nullptr_t) {
 }
 
 // Records "name(a,b,...)" and returns its slot, so that a result can be added after nested calls.
+// A call made while tracing is off has no slot.
+inline constexpr std::size_t NoSlot = static_cast<std::size_t>(-1);
 std::size_t Record(std::string entry);
 void SetResult(std::size_t slot, const std::string& result);
 
 template <typename... Args>
 std::size_t Call(const char* name, const Args&... args) {
-    if (!Enabled()) return 0;
+    if (!Enabled()) return NoSlot;
     std::string entry = name;
     entry += '(';
     [[maybe_unused]] auto append = [&entry, first = true](const std::string& arg) mutable {

@@ -275,9 +275,10 @@ class X11Host final : public Host {
         // The desktop flashes an urgent window its own way; we keep it urgent for as long as the
         // platform would flash it, or until it is focused when no count is given.
         SetUrgent(native, true);
-        if (count > 0)
+        if (count > 0) {
             flashEnds_[window.handle] =
                 NowMs() + std::uint64_t{count} * std::max<DWORD>(intervalMs, 1);
+        }
     }
 
     void StopFlashing(Window& window) override {

@@ -78,6 +78,10 @@ HWND CreateTimerWindow(HINSTANCE instance) {
 }
 
 void ShowAboutBox() {
+    static int openBoxes = 0;
+    if (openBoxes >= MaxOpenAboutBoxes) return;
+    ++openBoxes;
     MessageBoxA(nullptr, "Ovenbell countdown timer, by the Ovenbell team, 2026.",
                 "Ovenbell - About", MB_ICONINFORMATION | MB_OK);
+    --openBoxes;
 }

@@ -33,6 +33,7 @@ if(TARGET ovenbell_program)
         ${OVENBELL_LINUX_TESTS_DIR}/shell_dispatch_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/shell_startup_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/shell_alert_test.cpp
+        ${OVENBELL_LINUX_TESTS_DIR}/shell_hostile_input_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/face_painter_test.cpp)
     target_link_libraries(shell_tests PRIVATE ovenbell_program)
 

@@ -277,6 +277,10 @@ void CloseBox(HWND window) {
     Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+void LoseCapture(HWND window) {
+    standin::CaptureLost(window);
+}
+
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return standin::Send(window, message, wParam, lParam);
 }

@@ -57,6 +57,9 @@ void DoubleClick(HWND window, int x, int y);
 void Wheel(HWND window, int delta);
 // The caption's close box.
 void CloseBox(HWND window);
+// The desktop takes the pointer capture from the window (it was minimised, say), as the display
+// host reports a lost pointer grab.
+void LoseCapture(HWND window);
 
 // Straight to the window procedure, without a trace entry.
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -136,6 +136,7 @@ std::string MessageName(UINT message) {
         {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
         {WM_MBUTTONUP, "WM_MBUTTONUP"},
         {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
+        {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"},
     };
     const auto found = names.find(message);
     if (found != names.end()) return found->second;

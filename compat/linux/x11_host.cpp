@@ -143,8 +143,11 @@ class X11Host final : public Host {
         attributes.colormap = colormap_;
         attributes.border_pixel = 0;
         attributes.background_pixmap = None;
+        // Structure: the window's unmapping; crossings: the end of a pointer grab that we did not
+        // ask for.
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                                ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+                                ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
+                                StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
         const ::Window native = XCreateWindow(
             display_, root_, x, y, width, height, 0, visual_.depth, InputOutput, visual_.visual,
             CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
@@ -248,6 +251,8 @@ class X11Host final : public Host {
     void Capture(Window* window) override {
         const ::Window native = window != nullptr ? Native(*window) : 0;
         if (native != 0) {
+            // Crossings from before this request tell of earlier grabs.
+            grabSerial_ = NextRequest(display_);
             // Every pointer event comes to the capturing window, wherever the pointer is.
             XGrabPointer(display_, native, False,
                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
@@ -487,6 +492,17 @@ class X11Host final : public Host {
             case ClientMessage:
                 TranslateClientMessage(handle, event.xclient);
                 break;
+            case UnmapNotify:
+                // Minimised or hidden by the desktop: the pointer grab has ended with it.
+                CaptureLost(handle);
+                break;
+            case EnterNotify:
+            case LeaveNotify:
+                // The server ended the grab (the window became unviewable, say), not we.
+                if (event.xcrossing.mode == NotifyUngrab && event.xcrossing.serial >= grabSerial_) {
+                    CaptureLost(handle);
+                }
+                break;
             case FocusIn:
                 if (Native(*window)) SetUrgent(Native(*window), false);
                 flashEnds_.erase(handle);
@@ -612,6 +628,7 @@ class X11Host final : public Host {
     GC gc_ = nullptr;
     Atoms atoms_{};
     ::Time lastEventTime_ = CurrentTime;
+    unsigned long grabSerial_ = 0;
     XButtonEvent lastClick_{};
     bool lastWasDouble_ = false;
     std::set<unsigned> held_;

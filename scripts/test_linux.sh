@@ -30,4 +30,6 @@ no_display env DISPLAY=:4095 || status=1
 # The end-to-end driver needs the system Python with PIL, whatever python3 the PATH prefers.
 timeout 900 /usr/bin/python3 tests/e2e/e2e.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
+timeout 300 /usr/bin/python3 tests/e2e/outside_linux.py --launch "$build/ovenbell" \
+    --out build/e2e-linux || status=1
 exit $status

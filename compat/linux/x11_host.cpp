@@ -143,8 +143,8 @@ class X11Host final : public Host {
         attributes.colormap = colormap_;
         attributes.border_pixel = 0;
         attributes.background_pixmap = None;
-        // Structure: the window's unmapping; crossings: the end of a pointer grab that we did not
-        // ask for.
+        // Structure: the window's unmapping and its destruction by another client; crossings: the
+        // end of a pointer grab that we did not ask for.
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                                 ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
                                 StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
@@ -503,6 +503,9 @@ class X11Host final : public Host {
                     CaptureLost(handle);
                 }
                 break;
+            case DestroyNotify:
+                DestroyedByOtherClient(*window);
+                return;
             case FocusIn:
                 if (Native(*window)) SetUrgent(Native(*window), false);
                 flashEnds_.erase(handle);
@@ -530,6 +533,18 @@ class X11Host final : public Host {
             default:
                 break;
         }
+    }
+
+    // Another client destroyed the X window (ours are forgotten before they go): the window is
+    // gone, so the program hears of it as of any destruction, and a main window's WM_DESTROY
+    // ends the program as a close would.
+    void DestroyedByOtherClient(Window& window) {
+        const ::Window native = Native(window);
+        byNative_.erase(native);
+        flashEnds_.erase(window.handle);
+        shown_.erase(native);
+        window.native = nullptr;
+        Destroy(window.handle);
     }
 
     void TranslateClientMessage(HWND handle, XClientMessageEvent& event) {

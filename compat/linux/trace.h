@@ -13,7 +13,10 @@ namespace standin::trace {
 
 bool Enabled();
 void Enable(bool on);
-// Also writes each entry to standard error as it is made (for looking at a live program).
+// Live tracing: each entry goes to standard error as it is made and none is kept, so a program
+// traced for days holds no more than one. An output that closes ends the tracing, never the
+// program. An entry waits for the next one, or for its result (written "entry=result"); a result
+// that comes after nested calls is written with its entry again.
 void Echo(bool on);
 std::vector<std::string> Take();
 void Clear();

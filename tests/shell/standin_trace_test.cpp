@@ -1,6 +1,9 @@
 // The stand-in's call trace: results that come after nested calls, and tracing a live program.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,98 @@ TEST(StandInTrace, TraceTakenDuringCreationLosesOnlyTheCreationResult) {
             EXPECT_EQ(after[0].find('='), std::string::npos) << after[0];
         }
     }
+}
+
+// Standard error goes to a file while the test runs.
+class StandardErrorToFile {
+  public:
+    StandardErrorToFile() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        dup2(fileno(file_), STDERR_FILENO);
+    }
+    ~StandardErrorToFile() {
+        Restore();
+        std::fclose(file_);
+    }
+    StandardErrorToFile(const StandardErrorToFile&) = delete;
+    StandardErrorToFile& operator=(const StandardErrorToFile&) = delete;
+
+    std::vector<std::string> Lines() {
+        Restore();
+        std::rewind(file_);
+        std::vector<std::string> lines;
+        std::string line;
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += static_cast<char>(c);
+            }
+        }
+        return lines;
+    }
+
+  private:
+    void Restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+
+    std::FILE* file_;
+    int saved_;
+};
+
+// A live program traced for a long time: every call is written with its result as it happens,
+// and nothing piles up in memory.
+TEST(StandInTrace, LiveTracingWritesEachCallAndKeepsNone) {
+    const HWND window = test_window::Create();
+    constexpr int rounds = 5000;
+    std::vector<std::string> kept;
+    std::vector<std::string> lines;
+    {
+        StandardErrorToFile output;
+        standin::trace::Echo(true);
+        for (int i = 0; i < rounds; ++i) {
+            const HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+            DeleteObject(pen);
+            InvalidateRect(window, nullptr, TRUE);
+        }
+        test_window::PaintWith(window, [](HDC) {});
+        kept = headless::TakeTrace();
+        standin::trace::Echo(false);
+        lines = output.Lines();
+    }
+    EXPECT_TRUE(kept.empty()) << kept.size() << " entries kept";
+    ASSERT_GE(lines.size(), 3u * rounds);
+    EXPECT_EQ(lines[0], "CreatePen(0,1,RGB(1,2,3))=pen1");
+    EXPECT_EQ(lines[1], "DeleteObject(pen1)");
+    EXPECT_EQ(lines[2], "InvalidateRect(hwnd,null,1)");
+    // BeginPaint's result comes after the erase it sends: its entry is written again with it.
+    const auto paint = std::find(lines.begin(), lines.end(), "BeginPaint(hwnd)");
+    ASSERT_LE(paint + 3, lines.end());
+    EXPECT_EQ(paint[1].rfind("DefWindowProcA(hwnd,WM_ERASEBKGND,dc,", 0), 0u) << paint[1];
+    EXPECT_EQ(paint[2], "BeginPaint(hwnd)=dc");
+}
+
+// `OVENBELL_TRACE=1 ovenbell 2>&1 | head -1`: the reader goes away, and the program goes on
+// untraced instead of dying of SIGPIPE.
+TEST(StandInTraceDeathTest, AClosedOutputEndsTheTracingNotTheProgram) {
+    EXPECT_EXIT(
+        {
+            int ends[2];
+            if (pipe(ends) != 0) std::exit(2);
+            close(ends[0]);
+            dup2(ends[1], STDERR_FILENO);
+            standin::trace::Enable(true);
+            standin::trace::Echo(true);
+            for (int i = 0; i < 3; ++i) standin::trace::Call("Call", i);
+            std::exit(standin::trace::Enabled() ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

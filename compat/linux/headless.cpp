@@ -339,8 +339,8 @@ std::vector<std::optional<std::uint64_t>> Waits() {
     return Host().waits;
 }
 
-void FinishSound() {
-    standin::sound::Finish();
+bool FinishSound() {
+    return standin::sound::Finish(10000);
 }
 
 }  // namespace headless

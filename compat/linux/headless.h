@@ -97,7 +97,7 @@ struct DesktopCounts {
 DesktopCounts Desktop();
 
 // Waits until the player has played every queued tone and ended, so that a disk-audio file is
-// complete.
-void FinishSound();
+// complete; false when it had not ended after ten seconds.
+bool FinishSound();
 
 }  // namespace headless

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <optional>
@@ -105,6 +106,9 @@ void Echo(bool on) {
     if (!on) WriteHeld();
     State().echo = on;
     State().written.clear();
+    // The program's last call is written when it ends.
+    static const bool writtenAtExit = on && std::atexit(WriteHeld) == 0;
+    (void)writtenAtExit;
 }
 
 std::vector<std::string> Take() {

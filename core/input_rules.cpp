@@ -70,8 +70,11 @@ std::int32_t DecodePointerRow(std::intptr_t lParam) {
     return row;
 }
 
-void HandlePointerMove(WindowHandle window, std::intptr_t lParam) {
+void HandlePointerMove(WindowHandle window, std::uintptr_t wParam, std::intptr_t lParam) {
     const std::int32_t row = DecodePointerRow(lParam);
+    // The release went elsewhere (the window was minimised, or the capture taken): without this,
+    // merely passing over the stopped timer later would go on changing the setting.
+    if (pointerDragState.dragging && (wParam & LeftButtonFlag) == 0) HandleButtonUp();
     if (countdownState.stopped && pointerDragState.dragging) {
         countdownState.setSeconds = SaturatingAdd(countdownState.setSeconds,
                                                   std::int64_t{pointerDragState.lastMouseY} - row);
@@ -89,6 +92,11 @@ void HandleButtonDown(WindowHandle window) {
 void HandleButtonUp() {
     pointerDragState.dragging = false;
     platform::ReleaseCapture();
+}
+
+void HandleCaptureChanged(WindowHandle window, WindowHandle newHolder) {
+    // The capture is already gone: the drag ends without releasing it from its new holder.
+    if (newHolder != window) pointerDragState.dragging = false;
 }
 
 std::int32_t WheelStepMinutes(std::int32_t setSeconds) {

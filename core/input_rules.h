@@ -18,6 +18,9 @@ inline constexpr std::uintptr_t Down = 40;
 inline constexpr std::uintptr_t F1 = 112;
 }  // namespace key
 
+// The left-button flag in a pointer message's first parameter.
+inline constexpr std::uintptr_t LeftButtonFlag = 0x0001;
+
 struct PointerDragState {
     bool dragging = false;
     std::int32_t lastMouseY = 0;
@@ -26,9 +29,12 @@ struct PointerDragState {
 extern PointerDragState pointerDragState;
 
 void HandleKeyDown(WindowHandle window, std::uintptr_t virtualKey);
-void HandlePointerMove(WindowHandle window, std::intptr_t lParam);
+// wParam: the buttons held, as the move message's first parameter carries them.
+void HandlePointerMove(WindowHandle window, std::uintptr_t wParam, std::intptr_t lParam);
 void HandleButtonDown(WindowHandle window);
 void HandleButtonUp();
+// The window lost the pointer capture to `newHolder` (null: to no window).
+void HandleCaptureChanged(WindowHandle window, WindowHandle newHolder);
 void HandleWheel(WindowHandle window, std::uintptr_t wParam);
 
 // The pointer row from a move message's second parameter (high 16 bits).

@@ -44,6 +44,8 @@ answers --version "ovenbell $version" || status=1
 # The end-to-end driver needs the system Python with PIL, whatever python3 the PATH prefers.
 timeout 900 /usr/bin/python3 tests/e2e/e2e.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
+timeout 300 /usr/bin/python3 tests/e2e/outside_linux.py --launch "$build/ovenbell" \
+    --out build/e2e-linux || status=1
 
 # Launcher progress on a session bus of its own, read back by a listener on that bus.
 # (The bus daemon's own notes, on its descriptor limit and the listener, are left out.)

@@ -34,13 +34,17 @@ LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
             RefreshCountdown(window);
             return 0;
         case WM_MOUSEMOVE:
-            HandlePointerMove(window, static_cast<std::intptr_t>(lParam));
+            HandlePointerMove(window, static_cast<std::uintptr_t>(wParam),
+                              static_cast<std::intptr_t>(lParam));
             return 0;
         case WM_LBUTTONDOWN:
             HandleButtonDown(window);
             return 0;
         case WM_LBUTTONUP:
             HandleButtonUp();
+            return 0;
+        case WM_CAPTURECHANGED:
+            HandleCaptureChanged(window, reinterpret_cast<HWND>(lParam));
             return 0;
         case WM_LBUTTONDBLCLK:
             ToggleRunning(window);
@@ -78,6 +82,10 @@ HWND CreateTimerWindow(HINSTANCE instance) {
 }
 
 void ShowAboutBox() {
+    static int openBoxes = 0;
+    if (openBoxes >= MaxOpenAboutBoxes) return;
+    ++openBoxes;
     MessageBoxA(nullptr, "Ovenbell countdown timer, by the Ovenbell team, 2026.",
                 "Ovenbell - About", MB_ICONINFORMATION | MB_OK);
+    --openBoxes;
 }

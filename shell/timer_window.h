@@ -22,4 +22,8 @@ ATOM RegisterTimerWindowClass(HINSTANCE instance);
 // Creates the always-on-top main window; null on failure.
 HWND CreateTimerWindow(HINSTANCE instance);
 
+// Each box runs its own message loop inside the one that opened it, so held-down or scripted F1
+// would otherwise nest loops until the stack runs out; presses beyond this many open boxes do
+// nothing.
+inline constexpr int MaxOpenAboutBoxes = 3;
 void ShowAboutBox();

@@ -21,7 +21,11 @@ endfunction()
 ovenbell_linux_test(standin_tests
     ${OVENBELL_LINUX_TESTS_DIR}/standin_queue_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_gdi_test.cpp
-    ${OVENBELL_LINUX_TESTS_DIR}/standin_misc_test.cpp)
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_misc_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_trace_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_capture_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_fonts_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_sound_test.cpp)
 target_link_libraries(standin_tests PRIVATE win32_compat)
 # The command-line rebuilding is private to the stand-in; the test compiles it in directly.
 target_sources(standin_tests PRIVATE ${OVENBELL_COMPAT_DIR}/linux/command_line.cpp)
@@ -32,6 +36,7 @@ if(TARGET ovenbell_program)
         ${OVENBELL_LINUX_TESTS_DIR}/shell_dispatch_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/shell_startup_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/shell_alert_test.cpp
+        ${OVENBELL_LINUX_TESTS_DIR}/shell_hostile_input_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/face_painter_test.cpp)
     target_link_libraries(shell_tests PRIVATE ovenbell_program)
 

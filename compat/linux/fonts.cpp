@@ -10,6 +10,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace standin::fonts {
@@ -18,6 +19,10 @@ namespace {
 
 // What the platform's system font looks like when a request names nothing usable.
 constexpr int DefaultCellHeight = 16;
+// cairo's built-in face, for a system without any font: its cell is one em (ascent 3/4, descent
+// 1/4) and its digits advance 0.6 em.
+constexpr const char* BuiltInFamily = "@cairo:sans-serif";
+constexpr double BuiltInAverageWidthPerEm = 0.6;
 
 FT_Library Library() {
     static FT_Library library = [] {
@@ -66,12 +71,17 @@ ResolvedFont Build(const FontRequest& request) {
     const FaceFile file = Match(request);
     FT_Face face = nullptr;
     if (file.path.empty() || FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0) {
-        // No font at all: cairo's own default keeps text drawing instead of failing.
-        resolved.face = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                                                   CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_matrix_init_scale(&resolved.matrix, DefaultCellHeight, DefaultCellHeight);
-        resolved.ascent = DefaultCellHeight * 4 / 5;
-        resolved.descent = DefaultCellHeight - resolved.ascent;
+        // No font at all: cairo's built-in face keeps text drawing, at the size asked for.
+        resolved.face = cairo_toy_font_face_create(
+            BuiltInFamily, request.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+            request.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        const int em = request.height != 0 ? std::abs(request.height) : DefaultCellHeight;
+        const double emWide =
+            request.width > 0 ? request.width / BuiltInAverageWidthPerEm : static_cast<double>(em);
+        cairo_matrix_init_scale(&resolved.matrix, emWide, em);
+        resolved.ascent = static_cast<int>(std::lround(em * 0.75));
+        resolved.descent = em - resolved.ascent;
+        resolved.family = BuiltInFamily;
         resolved.antialiased = request.antialiased;
         return resolved;
     }

@@ -142,8 +142,9 @@ HDC CreatePaintDc(Window& window, const RECT& clip) {
     context.pen = StockPen();
     context.brush = StockBrush();
     context.font = StockFont();
-    for (HGDIOBJ object : {context.pen, context.brush, context.font})
+    for (HGDIOBJ object : {context.pen, context.brush, context.font}) {
         ++FindObject(object)->selections;
+    }
     trace::AssignFixedLabel(handle, "dc");
     return handle;
 }

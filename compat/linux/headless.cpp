@@ -278,6 +278,10 @@ void CloseBox(HWND window) {
     Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+void LoseCapture(HWND window) {
+    standin::CaptureLost(window);
+}
+
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return standin::Send(window, message, wParam, lParam);
 }
@@ -336,8 +340,8 @@ std::vector<std::optional<std::uint64_t>> Waits() {
     return Host().waits;
 }
 
-void FinishSound() {
-    standin::sound::Finish();
+bool FinishSound() {
+    return standin::sound::Finish(10000);
 }
 
 }  // namespace headless

@@ -60,6 +60,9 @@ void DoubleClick(HWND window, int x, int y);
 void Wheel(HWND window, int delta);
 // The caption's close box.
 void CloseBox(HWND window);
+// The desktop takes the pointer capture from the window (it was minimised, say), as the display
+// host reports a lost pointer grab.
+void LoseCapture(HWND window);
 
 // Straight to the window procedure, without a trace entry.
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -97,7 +100,7 @@ struct DesktopCounts {
 DesktopCounts Desktop();
 
 // Waits until the player has played every queued tone and ended, so that a disk-audio file is
-// complete.
-void FinishSound();
+// complete; false when it had not ended after ten seconds.
+bool FinishSound();
 
 }  // namespace headless

@@ -303,8 +303,9 @@ int RunMessageBox(const char* text, const char* caption, UINT type) {
 
 std::vector<OpenBox> OpenMessageBoxes() {
     std::vector<OpenBox> open;
-    for (const Box* box : Boxes())
+    for (const Box* box : Boxes()) {
         open.push_back(OpenBox{box->window, box->text, box->caption, box->type});
+    }
     return open;
 }
 

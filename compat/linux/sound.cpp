@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "real_time.h"
@@ -30,8 +32,11 @@ namespace {
 
 // Idle time after the last tone before the player is let go.
 constexpr std::uint64_t EndAfterIdleMs = 300;
-// How long Finish waits for a player that does not end.
-constexpr int FinishTimeoutMs = 10000;
+// A sound system that blocks (a hung sound server, a device file no one reads) must not keep a
+// player for ever: one that has not played its tones this long after they should have ended, or
+// not opened the device this long after it started, gives up.
+constexpr std::uint64_t OpenGiveUpMs = 3000;
+constexpr std::uint64_t PlayGiveUpMs = 2000;
 constexpr double Amplitude = 0.3 * 32767;
 // Short ramps at both ends keep a tone from clicking.
 constexpr int RampSamples = SampleRate / 1000;
@@ -106,8 +111,24 @@ bool ReadTone(int input, Tone& tone) {
     return true;
 }
 
+// When the player gives up, whatever call it is stuck in.
+std::atomic<std::uint64_t> giveUpAt{0};
+
+void StartWatchdog() {
+    giveUpAt = BootTimeMs() + OpenGiveUpMs;
+    std::thread([] {
+        for (;;) {
+            const std::uint64_t now = BootTimeMs();
+            const std::uint64_t due = giveUpAt;
+            if (now >= due) _exit(0);
+            SleepMs(static_cast<std::uint32_t>(std::min<std::uint64_t>(due - now, 100)));
+        }
+    }).detach();
+}
+
 // Plays the tones read from `input` until it closes; without audio, reads them all the same.
 void Play(int input, const std::string& defaultDriver) {
+    StartWatchdog();
     std::optional<Sdl> sdl = LoadSdl();
     SDL_AudioDeviceID device = 0;
     if (sdl) {
@@ -123,7 +144,10 @@ void Play(int input, const std::string& defaultDriver) {
         }
     }
     Tone tone{};
+    std::uint64_t playedBy = 0;
     while (ReadTone(input, tone)) {
+        playedBy = std::max(playedBy, BootTimeMs()) + tone.durationMs;
+        giveUpAt = playedBy + PlayGiveUpMs;
         if (device == 0) continue;
         const std::vector<std::int16_t> samples = Samples(tone);
         sdl->QueueAudio(device, samples.data(),
@@ -252,21 +276,21 @@ void PlaySimpleBeep() {
     QueueTone(SimpleBeepHz, SimpleBeepMs);
 }
 
-void Finish() {
+bool Finish(std::uint32_t graceMs) {
     Player& player = State();
     CloseFd(player.tones);
-    if (player.ended < 0) return;
+    if (player.ended < 0) return true;
     // End of file on this pipe: the player has ended.
     pollfd ended{player.ended, POLLIN, 0};
-    const std::uint64_t deadline = BootTimeMs() + FinishTimeoutMs;
+    const std::uint64_t deadline = std::max(player.lastToneEndsAt, BootTimeMs()) + graceMs;
     char byte = 0;
-    for (std::uint64_t now = BootTimeMs(); now < deadline; now = BootTimeMs()) {
-        if (poll(&ended, 1, static_cast<int>(deadline - now)) > 0 &&
-            read(player.ended, &byte, 1) <= 0) {
-            break;
-        }
+    bool hasEnded = false;
+    for (std::uint64_t now = BootTimeMs(); now < deadline && !hasEnded; now = BootTimeMs()) {
+        hasEnded = poll(&ended, 1, static_cast<int>(deadline - now)) > 0 &&
+                   read(player.ended, &byte, 1) <= 0;
     }
     CloseFd(player.ended);
+    return hasEnded;
 }
 
 void SetDefaultDriver(std::string driver) {

@@ -19,9 +19,12 @@ inline constexpr std::uint32_t SimpleBeepMs = 120;
 void QueueTone(std::uint32_t frequencyHz, std::uint32_t durationMs);
 void PlaySimpleBeep();
 
-// Waits until every queued tone has been played and the player has ended (the next tone starts
-// one afresh, with whatever driver the environment then names).
-void Finish();
+// Waits until every queued tone has been played and the player has ended, but no longer than
+// `graceMs` past the end of the last tone (the next tone starts a player afresh, with whatever
+// driver the environment then names). A player not waited for ends by itself all the same.
+// True when the player has ended (or there was none).
+inline constexpr std::uint32_t QuitGraceMs = 500;
+bool Finish(std::uint32_t graceMs = QuitGraceMs);
 
 // The SDL audio driver to use when the environment names none; empty: SDL's own choice.
 void SetDefaultDriver(std::string driver);

@@ -1,8 +1,15 @@
 // The record of the Win32 calls the program makes, and the labels its handles print as.
 #include "trace.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace standin::trace {
@@ -11,8 +18,18 @@ namespace {
 
 struct TraceState {
     bool enabled = false;
+    // Live: entries go to standard error and are not kept.
     bool echo = false;
     std::vector<std::string> entries;
+    // Slots count every entry ever made, so a result whose entry was taken meanwhile (by a window
+    // procedure during creation, say) finds nothing to land on.
+    std::size_t nextSlot = 0;
+    // The slot of entries[0].
+    std::size_t firstSlot = 0;
+    // Live, the newest entry waits for the next one, as its result normally comes first; the few
+    // written before it are kept for results that come after nested calls.
+    std::optional<std::pair<std::size_t, std::string>> held;
+    std::deque<std::pair<std::size_t, std::string>> written;
     std::map<const void*, std::string> labels;
     std::map<const void*, std::pair<std::string, int>> numbered;
 };
@@ -20,6 +37,61 @@ struct TraceState {
 TraceState& State() {
     static TraceState state;
     return state;
+}
+
+constexpr std::size_t WrittenKept = 16;
+
+// A reader that has gone away (the end of `| head`) must not end the program with SIGPIPE: the
+// signal is held back for the write and taken back if the write caused it.
+bool WriteAll(int fd, const std::string& text) {
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    bool written = true;
+    int error = 0;
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            written = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error == EPIPE && !alreadyPending) {
+        const timespec noWait{};
+        sigtimedwait(&pipeSignal, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // A full non-blocking output loses the line; any other failure ends the tracing.
+    return written || error == EAGAIN;
+}
+
+void WriteLine(const std::string& line) {
+    if (!WriteAll(STDERR_FILENO, line + "\n")) {
+        TraceState& state = State();
+        state.echo = false;
+        state.enabled = false;
+        state.held.reset();
+        state.written.clear();
+    }
+}
+
+void WriteHeld() {
+    TraceState& state = State();
+    if (!state.held) return;
+    auto held = std::move(*state.held);
+    state.held.reset();
+    WriteLine(held.second);
+    if (!state.echo) return;
+    state.written.push_back(std::move(held));
+    if (state.written.size() > WrittenKept) state.written.pop_front();
 }
 
 }  // namespace
@@ -31,17 +103,23 @@ void Enable(bool on) {
     State().enabled = on;
 }
 void Echo(bool on) {
+    if (!on) WriteHeld();
     State().echo = on;
+    State().written.clear();
+    // The program's last call is written when it ends.
+    static const bool writtenAtExit = on && std::atexit(WriteHeld) == 0;
+    (void)writtenAtExit;
 }
 
 std::vector<std::string> Take() {
     std::vector<std::string> taken;
     taken.swap(State().entries);
+    State().firstSlot = State().nextSlot;
     return taken;
 }
 
 void Clear() {
-    State().entries.clear();
+    Take();
 }
 
 void AssignLabel(const void* handle, const std::string& kind) {
@@ -132,6 +210,7 @@ std::string MessageName(UINT message) {
         {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
         {WM_MBUTTONUP, "WM_MBUTTONUP"},
         {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
+        {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"},
     };
     const auto found = names.find(message);
     if (found != names.end()) return found->second;
@@ -141,15 +220,41 @@ std::string MessageName(UINT message) {
 }
 
 std::size_t Record(std::string entry) {
-    if (State().echo) std::fprintf(stderr, "%s\n", entry.c_str());
-    State().entries.push_back(std::move(entry));
-    return State().entries.size() - 1;
+    TraceState& state = State();
+    const std::size_t slot = state.nextSlot++;
+    if (state.echo) {
+        WriteHeld();
+        state.held.emplace(slot, std::move(entry));
+        state.firstSlot = state.nextSlot;
+        return slot;
+    }
+    state.entries.push_back(std::move(entry));
+    return slot;
 }
 
 void SetResult(std::size_t slot, const std::string& result) {
-    auto& entries = State().entries;
-    if (slot < entries.size()) entries[slot] += "=";
-    entries[slot] += result;
+    TraceState& state = State();
+    if (state.echo) {
+        if (state.held && state.held->first == slot) {
+            state.held->second += "=" + result;
+            WriteHeld();
+            return;
+        }
+        // After the nested calls, which came before it.
+        WriteHeld();
+        for (const auto& [writtenSlot, entry] : state.written) {
+            if (writtenSlot == slot) {
+                WriteLine(entry + "=" + result);
+                return;
+            }
+        }
+        return;
+    }
+    auto& entries = state.entries;
+    if (slot < State().firstSlot || slot - State().firstSlot >= entries.size()) return;
+    std::string& entry = entries[slot - State().firstSlot];
+    entry += "=";
+    entry += result;
 }
 
 }  // namespace standin::trace

@@ -13,7 +13,10 @@ namespace standin::trace {
 
 bool Enabled();
 void Enable(bool on);
-// Also writes each entry to standard error as it is made (for looking at a live program).
+// Live tracing: each entry goes to standard error as it is made and none is kept, so a program
+// traced for days holds no more than one. An output that closes ends the tracing, never the
+// program. An entry waits for the next one, or for its result (written "entry=result"); a result
+// that comes after nested calls is written with its entry again.
 void Echo(bool on);
 std::vector<std::string> Take();
 void Clear();
@@ -57,12 +60,14 @@ inline std::string Arg(std::nullptr_t) {
 }
 
 // Records "name(a,b,...)" and returns its slot, so that a result can be added after nested calls.
+// A call made while tracing is off has no slot.
+inline constexpr std::size_t NoSlot = static_cast<std::size_t>(-1);
 std::size_t Record(std::string entry);
 void SetResult(std::size_t slot, const std::string& result);
 
 template <typename... Args>
 std::size_t Call(const char* name, const Args&... args) {
-    if (!Enabled()) return 0;
+    if (!Enabled()) return NoSlot;
     std::string entry = name;
     entry += '(';
     [[maybe_unused]] auto append = [&entry, first = true](const std::string& arg) mutable {

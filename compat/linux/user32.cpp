@@ -151,18 +151,13 @@ BOOL WINAPI KillTimer(HWND window, UINT_PTR timerId) {
 
 HWND WINAPI SetCapture(HWND window) {
     trace::Call("SetCapture", window);
-    const HWND previous = CaptureWindow();
-    Window* found = FindWindow(window);
-    if (found == nullptr) return previous;
-    SetCaptureWindow(window);
-    CurrentHost().Capture(found);
-    return previous;
+    if (FindWindow(window) == nullptr) return CaptureWindow();
+    return SetCaptureWindow(window);
 }
 
 BOOL WINAPI ReleaseCapture() {
     trace::Call("ReleaseCapture");
     SetCaptureWindow(nullptr);
-    CurrentHost().Capture(nullptr);
     return TRUE;
 }
 

@@ -422,8 +422,25 @@ std::optional<std::uint32_t> HousekeepingDueInMs() {
     return System().housekeepingDue();
 }
 
-void SetCaptureWindow(HWND handle) {
+HWND SetCaptureWindow(HWND handle) {
+    const HWND previous = System().capture;
     System().capture = handle;
+    if (Window* window = FindWindow(handle)) {
+        CurrentHost().Capture(window);
+    } else {
+        CurrentHost().Capture(nullptr);
+    }
+    if (previous != nullptr && previous != handle) {
+        Send(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
+    }
+    return previous;
+}
+
+void CaptureLost(HWND handle) {
+    if (handle == nullptr || System().capture != handle) return;
+    System().capture = nullptr;
+    CurrentHost().Capture(nullptr);
+    Send(handle, WM_CAPTURECHANGED, 0, 0);
 }
 HWND CaptureWindow() {
     return System().capture;

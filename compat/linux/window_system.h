@@ -96,7 +96,12 @@ UINT_PTR StartTimer(HWND handle, UINT_PTR id, UINT periodMs, TIMERPROC procedure
 bool StopTimer(HWND handle, UINT_PTR id);
 
 HWND CaptureWindow();
-void SetCaptureWindow(HWND handle);
+// Gives the capture to `handle` (null: to no window) and tells the window that loses it with
+// WM_CAPTURECHANGED, as the platform does; returns the window that held it.
+HWND SetCaptureWindow(HWND handle);
+// The host took the capture away from `handle` (its window was unmapped, its pointer grab ended):
+// the window is told as if it had been released.
+void CaptureLost(HWND handle);
 
 std::uint64_t NowMs();
 DWORD TickCount();

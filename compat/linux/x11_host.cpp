@@ -143,8 +143,11 @@ class X11Host final : public Host {
         attributes.colormap = colormap_;
         attributes.border_pixel = 0;
         attributes.background_pixmap = None;
+        // Structure: the window's unmapping and its destruction by another client; crossings: the
+        // end of a pointer grab that we did not ask for.
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                                ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+                                ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
+                                StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
         const ::Window native = XCreateWindow(
             display_, root_, x, y, width, height, 0, visual_.depth, InputOutput, visual_.visual,
             CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
@@ -248,6 +251,8 @@ class X11Host final : public Host {
     void Capture(Window* window) override {
         const ::Window native = window != nullptr ? Native(*window) : 0;
         if (native != 0) {
+            // Crossings from before this request tell of earlier grabs.
+            grabSerial_ = NextRequest(display_);
             // Every pointer event comes to the capturing window, wherever the pointer is.
             XGrabPointer(display_, native, False,
                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
@@ -275,9 +280,10 @@ class X11Host final : public Host {
         // The desktop flashes an urgent window its own way; we keep it urgent for as long as the
         // platform would flash it, or until it is focused when no count is given.
         SetUrgent(native, true);
-        if (count > 0)
+        if (count > 0) {
             flashEnds_[window.handle] =
                 NowMs() + std::uint64_t{count} * std::max<DWORD>(intervalMs, 1);
+        }
     }
 
     void StopFlashing(Window& window) override {
@@ -486,6 +492,20 @@ class X11Host final : public Host {
             case ClientMessage:
                 TranslateClientMessage(handle, event.xclient);
                 break;
+            case UnmapNotify:
+                // Minimised or hidden by the desktop: the pointer grab has ended with it.
+                CaptureLost(handle);
+                break;
+            case EnterNotify:
+            case LeaveNotify:
+                // The server ended the grab (the window became unviewable, say), not we.
+                if (event.xcrossing.mode == NotifyUngrab && event.xcrossing.serial >= grabSerial_) {
+                    CaptureLost(handle);
+                }
+                break;
+            case DestroyNotify:
+                DestroyedByOtherClient(*window);
+                return;
             case FocusIn:
                 if (Native(*window)) SetUrgent(Native(*window), false);
                 flashEnds_.erase(handle);
@@ -513,6 +533,18 @@ class X11Host final : public Host {
             default:
                 break;
         }
+    }
+
+    // Another client destroyed the X window (ours are forgotten before they go): the window is
+    // gone, so the program hears of it as of any destruction, and a main window's WM_DESTROY
+    // ends the program as a close would.
+    void DestroyedByOtherClient(Window& window) {
+        const ::Window native = Native(window);
+        byNative_.erase(native);
+        flashEnds_.erase(window.handle);
+        shown_.erase(native);
+        window.native = nullptr;
+        Destroy(window.handle);
     }
 
     void TranslateClientMessage(HWND handle, XClientMessageEvent& event) {
@@ -611,6 +643,7 @@ class X11Host final : public Host {
     GC gc_ = nullptr;
     Atoms atoms_{};
     ::Time lastEventTime_ = CurrentTime;
+    unsigned long grabSerial_ = 0;
     XButtonEvent lastClick_{};
     bool lastWasDouble_ = false;
     std::set<unsigned> held_;

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""Smoke scenario for a slow target (the shipped 32-bit exe under emulated 32-bit Wine): one run
+"""Smoke scenarios for a slow target (the shipped 32-bit exe under emulated 32-bit Wine): one run
 that goes from the stopped face through the countdown into the overtime flash and out by Escape,
-built from the shared end-to-end driver (tests/e2e/e2e.py), whose options it takes.
+and one that floods the timer with F1, built from the shared end-to-end driver
+(tests/e2e/e2e.py), whose options it takes.
 
     scripts/wine32/smoke.py --launch "scripts/wine32/wine32-run build/mingw-i686/ovenbell.exe"
 """
 
 import pathlib
+import subprocess
 import sys
 import time
 
@@ -15,6 +17,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "
 
 import e2e  # noqa: E402
 from e2e import BAR_GREY, PALE_RING, WHITE, check, is_flash_face, is_running_face  # noqa: E402
+from e2e import wait_for  # noqa: E402
 
 START_SECONDS = 4  # long enough to see a bar, short enough to reach overtime soon
 
@@ -58,6 +61,55 @@ def scenario_smoke(s):
     lap("Escape to the exit")
 
 
+F1_PRESSES = 300
+ABOUT_BOXES_AT_MOST = 3
+ABOUT_TITLE = "Ovenbell - About"
+
+
+def scenario_about_flood(s):
+    """F1 pressed a few hundred times at the timer, each time with the timer activated again as a
+    user clicking it would, opens no more than a few About boxes (unbounded, every box ran its
+    loop inside the one before, and the exe died of a stack overflow). The timer still answers:
+    the boxes close with Enter, and Escape ends it with exit code 0."""
+    started = time.monotonic()
+    program = s.launch("90")
+    # One xdotool run for all presses: a process per press would cost more than the presses.
+    commands = []
+    for _ in range(F1_PRESSES):
+        commands += ["windowactivate", "--sync", str(program.window), "key", "F1"]
+    subprocess.run(["xdotool", *commands], env=s.desktop.env(), capture_output=True,
+                   timeout=s.seconds(100))
+    check(program.process.poll() is None,
+          f"the program ended (code {program.process.poll()}) under {F1_PRESSES} presses of F1")
+    # The last presses may still be on their way through the queue.
+    time.sleep(s.seconds(2))
+    boxes = wait_for(lambda: s.desktop.find_window(ABOUT_TITLE), s.seconds(10),
+                     "F1 opened no About box")
+    print(f"  {F1_PRESSES} presses of F1 in {time.monotonic() - started:.1f} s: "
+          f"{len(boxes)} About boxes open", flush=True)
+    s.desktop.grab().save(s.options.out / f"{s.name}-screen.png")
+    check(len(boxes) <= ABOUT_BOXES_AT_MOST,
+          f"{len(boxes)} About boxes open after {F1_PRESSES} presses of F1")
+    # One box at a time, the newest first. Presses still on their way can open a box again
+    # once there is room, so the boxes are done with only when none has come back for a while.
+    most = len(boxes)
+    for _ in range(4 * ABOUT_BOXES_AT_MOST):
+        open_boxes = s.desktop.find_window(ABOUT_TITLE)
+        if not open_boxes:
+            time.sleep(s.seconds(1))
+            open_boxes = s.desktop.find_window(ABOUT_TITLE)
+            if not open_boxes:
+                break
+        most = max(most, len(open_boxes))
+        s.desktop.xdotool("windowactivate", "--sync", open_boxes[-1], "key", "Return")
+        wait_for(lambda: len(s.desktop.find_window(ABOUT_TITLE)) != len(open_boxes),
+                 s.seconds(10), "Enter did not close an About box")
+    check(most <= ABOUT_BOXES_AT_MOST, f"{most} About boxes open at once")
+    check(not s.desktop.find_window(ABOUT_TITLE), "About boxes are left after closing them")
+    program.keys("Escape")
+    program.expect_exit("Escape after the About boxes")
+
+
 if __name__ == "__main__":
-    e2e.SCENARIOS = {"smoke": scenario_smoke}
+    e2e.SCENARIOS = {"smoke": scenario_smoke, "about_flood": scenario_about_flood}
     sys.exit(e2e.main())

@@ -13,6 +13,8 @@ namespace {
 using Calls = std::vector<std::string>;
 const Calls repaint{"InvalidateRect(w,null,TRUE)", "UpdateWindow(w)"};
 constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
+// A pointer-move message's first parameter with the left button held.
+constexpr std::uintptr_t held = LeftButtonFlag;
 
 // A wheel message's first parameter with the given delta in its high word.
 std::uintptr_t WheelParam(std::int16_t delta) {
@@ -195,11 +197,11 @@ TEST_F(InputRules, DragAdjustsBySignedPixelsAndLosesWhatPassesALimit) {
     for (const auto& c : cases) {
         fake::Reset();
         state.setSeconds = c.start;
-        HandlePointerMove(fake::window, MoveParam(c.startRow));
+        HandlePointerMove(fake::window, held, MoveParam(c.startRow));
         HandleButtonDown(fake::window);
         EXPECT_EQ(fake::TakeCalls(), (Calls{repaint[0], repaint[1], "SetCapture(w)"}));
         for (const auto& step : c.steps) {
-            HandlePointerMove(fake::window, MoveParam(step.row));
+            HandlePointerMove(fake::window, held, MoveParam(step.row));
             EXPECT_EQ(state.setSeconds, step.setSeconds) << c.start << " to row " << step.row;
             EXPECT_EQ(fake::TakeCalls(), repaint);
         }
@@ -210,8 +212,8 @@ TEST_F(InputRules, DragAdjustsBySignedPixelsAndLosesWhatPassesALimit) {
 }
 
 TEST_F(InputRules, MovesWithoutADragOrWhileRunningOnlyFollowThePointer) {
-    HandlePointerMove(fake::window, MoveParam(40));
-    HandlePointerMove(fake::window, MoveParam(10));
+    HandlePointerMove(fake::window, held, MoveParam(40));
+    HandlePointerMove(fake::window, held, MoveParam(10));
     EXPECT_EQ(state.setSeconds, 600);
     EXPECT_EQ(pointerDragState.lastMouseY, 10);
     EXPECT_TRUE(fake::TakeCalls().empty());
@@ -220,12 +222,59 @@ TEST_F(InputRules, MovesWithoutADragOrWhileRunningOnlyFollowThePointer) {
     ToggleRunning(fake::window);
     HandleButtonDown(fake::window);
     fake::TakeCalls();
-    HandlePointerMove(fake::window, MoveParam(0));
+    HandlePointerMove(fake::window, held, MoveParam(0));
     EXPECT_EQ(state.setSeconds, 600);
     EXPECT_TRUE(fake::TakeCalls().empty());
     HandleKeyDown(fake::window, key::Return);
-    HandlePointerMove(fake::window, MoveParam(2));
+    HandlePointerMove(fake::window, held, MoveParam(2));
     EXPECT_EQ(state.setSeconds, 598);
+}
+
+// A drag whose release never reaches the window ends when the window learns that the button is
+// up or that the capture has gone; only the capture staying with the window keeps it going.
+TEST_F(InputRules, ADragEndsWhenItsReleaseIsLost) {
+    struct Case {
+        const char* name;
+        void (*loseRelease)();
+        bool dragGoesOn;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"move with the button up",
+         [] { HandlePointerMove(fake::window, 0, MoveParam(30)); },
+         false,
+         {"ReleaseCapture()"}},
+        {"move with only the right button",
+         [] { HandlePointerMove(fake::window, 0x0002, MoveParam(30)); },
+         false,
+         {"ReleaseCapture()"}},
+        {"capture released", [] { HandleCaptureChanged(fake::window, nullptr); }, false, {}},
+        {"capture taken by another window",
+         [] { HandleCaptureChanged(fake::window, reinterpret_cast<WindowHandle>(0x99)); },
+         false,
+         {}},
+        {"capture given to the window again",
+         [] { HandleCaptureChanged(fake::window, fake::window); },
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        HandlePointerMove(fake::window, held, MoveParam(40));
+        HandleButtonDown(fake::window);
+        fake::TakeCalls();
+        c.loseRelease();
+        EXPECT_EQ(state.setSeconds, 600) << "the move that finds the button up adjusts nothing";
+        EXPECT_EQ(fake::TakeCalls(), c.calls);
+        EXPECT_EQ(pointerDragState.dragging, c.dragGoesOn);
+        // Passing over the stopped timer later, as a held button would report it or not.
+        for (const std::uintptr_t buttons : {held, std::uintptr_t{0}}) {
+            HandlePointerMove(fake::window, buttons, MoveParam(10));
+            HandlePointerMove(fake::window, buttons, MoveParam(0));
+        }
+        EXPECT_EQ(state.setSeconds, c.dragGoesOn ? 640 : 600);
+    }
 }
 
 TEST_F(InputRules, ButtonPressClampsAStandingCommandLineSetting) {
@@ -237,9 +286,9 @@ TEST_F(InputRules, ButtonPressClampsAStandingCommandLineSetting) {
 
 TEST_F(InputRules, DragNearTheTopOfTheRangeSaturates) {
     state.setSeconds = int32Max;
-    HandlePointerMove(fake::window, MoveParam(40));
+    HandlePointerMove(fake::window, held, MoveParam(40));
     pointerDragState.dragging = true;  // a release that never arrived keeps the drag alive
-    HandlePointerMove(fake::window, MoveParam(static_cast<std::uint16_t>(-30000)));
+    HandlePointerMove(fake::window, held, MoveParam(static_cast<std::uint16_t>(-30000)));
     EXPECT_EQ(state.setSeconds, 59'940);
 }
 

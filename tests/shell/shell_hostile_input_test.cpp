@@ -1,0 +1,75 @@
+// The running program under input that no one means: a flood of F1, and a drag whose button
+// release never reaches the window.
+#include <gtest/gtest.h>
+
+#include "program_run.h"
+
+namespace {
+
+using program_run::Count;
+
+TEST(ShellHostileInput, AFloodOfF1OpensOnlyAFewBoxesAndTheTimerLivesOn) {
+    program_run::Reset();
+    std::size_t openAfterFlood = 0;
+    std::size_t openAfterSecondFlood = 0;
+    headless::At(10, [] {
+        for (int i = 0; i < 500; ++i) headless::Key(headless::MainWindow(), VK_F1);
+    });
+    headless::At(1000, [&] {
+        openAfterFlood = headless::MessageBoxes().size();
+        // One closed, and the next flood opens only the one box the bound has room for.
+        headless::PressOk();
+    });
+    headless::At(1100, [] {
+        for (int i = 0; i < 100; ++i) headless::Key(headless::MainWindow(), VK_F1);
+    });
+    headless::At(2000, [&] {
+        openAfterSecondFlood = headless::MessageBoxes().size();
+        for (std::size_t i = 0; i < openAfterSecondFlood; ++i) {
+            headless::At(2000 + 100 * (i + 1), [] { headless::PressOk(); });
+        }
+        headless::At(2000 + 100 * (openAfterSecondFlood + 1),
+                     [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+    });
+    EXPECT_EQ(program_run::Run("600"), 0);
+    EXPECT_EQ(openAfterFlood, static_cast<std::size_t>(MaxOpenAboutBoxes));
+    EXPECT_EQ(openAfterSecondFlood, static_cast<std::size_t>(MaxOpenAboutBoxes));
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+    EXPECT_FALSE(headless::Exhausted()) << "Escape ended the program, not the end of the script";
+}
+
+// Stopped at 5:00, a drag moves the setting up by 10 s; then its release is lost, and the pointer
+// later passes over the window with the button up. Nothing after the lost release may change the
+// setting: neither the moves nor a release that turns up at last.
+TEST(ShellHostileInput, ADragWhoseReleaseIsLostEnds) {
+    const struct {
+        const char* name;
+        void (*loseRelease)(HWND window);
+    } cases[] = {
+        {"the desktop takes the capture", [](HWND window) { headless::LoseCapture(window); }},
+        {"the release goes elsewhere", [](HWND) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_run::Reset();
+        headless::At(10, [&] {
+            const HWND window = headless::MainWindow();
+            headless::Move(window, 50, 40, false);
+            headless::Post(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 40));
+            headless::Move(window, 50, 30, true);
+        });
+        headless::At(20, [&] { c.loseRelease(headless::MainWindow()); });
+        headless::At(30, [] {
+            const HWND window = headless::MainWindow();
+            for (int row = 40; row >= 0; row -= 5) headless::Move(window, 60, row, false);
+            headless::Post(window, WM_LBUTTONUP, 0, MAKELPARAM(60, 0));
+            headless::Move(window, 60, 60, false);
+        });
+        headless::At(40, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+        EXPECT_EQ(program_run::Run("300"), 0);
+        EXPECT_EQ(countdownState.setSeconds, 310);
+        EXPECT_FALSE(pointerDragState.dragging);
+    }
+}
+
+}  // namespace

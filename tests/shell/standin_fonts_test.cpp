@@ -1,0 +1,52 @@
+// The stand-in's fonts on a system without any: text still comes out at the size asked for.
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "test_window.h"
+
+namespace {
+
+// Rows of the frame with any pixel that is not white.
+int InkRows(const headless::Frame& frame) {
+    int top = frame.height;
+    int bottom = -1;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            if ((frame.At(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+    }
+    return bottom < top ? 0 : bottom - top + 1;
+}
+
+// The timer's digits ask for a 46-pixel cell. With an empty font configuration nothing matches,
+// and the fallback must still draw digits of about that height (0.69 of the cell in the built-in
+// face), not squeeze them into a small default cell. In a child process: the font
+// configuration is the process's.
+TEST(StandInFontsDeathTest, WithoutAnyFontTheFallbackHonoursTheAskedSize) {
+    EXPECT_EXIT(
+        {
+            FcConfigSetCurrent(FcConfigCreate());
+            const HWND window = test_window::Create();
+            const headless::Frame frame = test_window::PaintWith(window, [](HDC dc) {
+                HFONT font = CreateFontA(46, 28, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
+                                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                         DEFAULT_PITCH | FF_SWISS, "No Such Face At All");
+                HGDIOBJ previous = SelectObject(dc, font);
+                TextOutA(dc, 10, 10, "10:00", 5);
+                SelectObject(dc, previous);
+                DeleteObject(font);
+            });
+            const int rows = InkRows(frame);
+            std::fprintf(stderr, "ink rows: %d\n", rows);
+            std::exit(rows >= 28 && rows <= 46 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "ink rows");
+}
+
+}  // namespace

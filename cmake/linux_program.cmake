@@ -55,7 +55,8 @@ if(OVENBELL_PROGRAM_SOURCES)
     target_link_libraries(ovenbell_program PUBLIC ovenbell_core ovenbell_face_model win32_compat)
     target_compile_options(ovenbell_program PRIVATE ${OVENBELL_WARNINGS})
 
-    add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp)
+    add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp
+                        ${OVENBELL_COMPAT_DIR}/linux/standard_descriptors.cpp)
     target_include_directories(ovenbell PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
     target_link_libraries(ovenbell PRIVATE ovenbell_program)
     target_compile_options(ovenbell PRIVATE ${OVENBELL_WARNINGS})

@@ -27,6 +27,15 @@ no_display() {
 no_display env -u DISPLAY -u WAYLAND_DISPLAY || status=1
 no_display env DISPLAY=:4095 || status=1
 
+# Started with descriptors 0-2 closed (or only 2), while fontconfig complains on standard error,
+# it still shows its face, runs and ends with exit code 0: the complaint must not reach the
+# X connection.
+for closed in "0 1 2" "2"; do
+    timeout 300 /usr/bin/python3 tests/e2e/e2e.py --only running_face \
+        --launch "tests/e2e/closed_descriptors.sh '$closed' $build/ovenbell" \
+        --out "build/e2e-linux-closed-${closed// /}" || status=1
+done
+
 # The end-to-end driver needs the system Python with PIL, whatever python3 the PATH prefers.
 timeout 900 /usr/bin/python3 tests/e2e/e2e.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1

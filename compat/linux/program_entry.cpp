@@ -7,11 +7,13 @@
 #include "command_line.h"
 #include "host.h"
 #include "sound.h"
+#include "standard_descriptors.h"
 #include "trace.h"
 #include "win32_api.h"
 #include "x11_host.h"
 
 int main(int argc, char** argv) {
+    standin::OpenStandardDescriptors();
     std::string error;
     standin::Host* host = standin::OpenDisplayHost(error);
     if (host == nullptr) {

@@ -285,6 +285,10 @@ std::vector<standin::OpenBox> MessageBoxes() {
     return standin::OpenMessageBoxes();
 }
 
+void WatchDispatch(std::function<void(const MSG&)> before, std::function<void(const MSG&)> after) {
+    standin::WatchDispatch(std::move(before), std::move(after));
+}
+
 void PressOk() {
     const auto boxes = standin::OpenMessageBoxes();
     if (!boxes.empty()) Key(boxes.back().window, VK_RETURN);

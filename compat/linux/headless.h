@@ -93,6 +93,10 @@ struct DesktopCounts {
 };
 DesktopCounts Desktop();
 
+// Calls `before` as each message that a loop dispatches is handed to its window, and `after` when
+// its handling has ended (nested loops included), until the next Reset.
+void WatchDispatch(std::function<void(const MSG&)> before, std::function<void(const MSG&)> after);
+
 // Waits until the player has played every queued tone and ended, so that a disk-audio file is
 // complete.
 void FinishSound();

@@ -37,7 +37,8 @@ if(TARGET ovenbell_program)
 
     # Random input and a long run, each checked message by message.
     ovenbell_linux_test(shell_stress_tests
-        ${OVENBELL_LINUX_TESTS_DIR}/shell_random_input_test.cpp)
+        ${OVENBELL_LINUX_TESTS_DIR}/shell_random_input_test.cpp
+        ${OVENBELL_LINUX_TESTS_DIR}/shell_long_run_test.cpp)
     target_link_libraries(shell_stress_tests PRIVATE ovenbell_program)
 
     # Not a test: prints what a running second costs, painted headless.

@@ -338,6 +338,9 @@ DesktopCounts Desktop() {
 std::vector<std::optional<std::uint64_t>> Waits() {
     return Host().waits;
 }
+void ForgetWaits() {
+    Host().waits = {};
+}
 
 void FinishSound() {
     standin::sound::Finish();

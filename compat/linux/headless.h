@@ -35,6 +35,8 @@ bool Exhausted();
 // Every time the message loop found nothing to do and went to sleep: the tick it asked to be woken
 // at, or none when only input could wake it.
 std::vector<std::optional<std::uint64_t>> Waits();
+// Drops that record, which otherwise grows with every wait, for a long run.
+void ForgetWaits();
 
 // Calls that fail as the platform reports failure: "RegisterClassExA", "CreateWindowExA",
 // "RegisterWindowMessageA", "SetForegroundWindow", "SetActiveWindow", "CoCreateInstance".

@@ -36,6 +36,7 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/trace.cpp
     ${OVENBELL_COMPAT_DIR}/linux/user32.cpp
     ${OVENBELL_COMPAT_DIR}/linux/window_system.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11_connect.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11_display_power.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11_host.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11_keys.cpp
@@ -59,7 +60,8 @@ if(OVENBELL_PROGRAM_SOURCES)
 
     add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/program_options.cpp
-                            ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp)
+                            ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp
+                            ${OVENBELL_COMPAT_DIR}/linux/standard_descriptors.cpp)
     target_include_directories(ovenbell PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
     target_compile_definitions(ovenbell PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
     target_link_libraries(ovenbell PRIVATE ovenbell_program PkgConfig::OVENBELL_DBUS)

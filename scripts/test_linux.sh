@@ -26,6 +26,27 @@ no_display() {
 }
 no_display env -u DISPLAY -u WAYLAND_DISPLAY || status=1
 no_display env DISPLAY=:4095 || status=1
+# A display that accepts the connection and never answers gets the same answer, after a bounded
+# wait.
+exec {silent}< <(exec /usr/bin/python3 tests/e2e/silent_display.py)
+silentPid=$!
+if read -r -t 10 number <&"$silent"; then
+    no_display timeout 60 env DISPLAY="127.0.0.1:$number" || status=1
+else
+    echo "FAIL: the silent display did not start"
+    status=1
+fi
+kill "$silentPid"
+exec {silent}<&-
+
+# Started with descriptors 0-2 closed (or only 2), while fontconfig complains on standard error,
+# it still shows its face, runs and ends with exit code 0: the complaint must not reach the
+# X connection.
+for closed in "0 1 2" "2"; do
+    timeout 300 /usr/bin/python3 tests/e2e/e2e.py --only running_face \
+        --launch "tests/e2e/closed_descriptors.sh '$closed' $build/ovenbell" \
+        --out "build/e2e-linux-closed-${closed// /}" || status=1
+done
 
 # --help and --version answer on standard output with exit code 0, with or without a display.
 answers() {

@@ -40,6 +40,12 @@ if(TARGET ovenbell_program)
         ${OVENBELL_LINUX_TESTS_DIR}/face_painter_test.cpp)
     target_link_libraries(shell_tests PRIVATE ovenbell_program)
 
+    # Random input and a long run, each checked message by message.
+    ovenbell_linux_test(shell_stress_tests
+        ${OVENBELL_LINUX_TESTS_DIR}/shell_random_input_test.cpp
+        ${OVENBELL_LINUX_TESTS_DIR}/shell_long_run_test.cpp)
+    target_link_libraries(shell_stress_tests PRIVATE ovenbell_program)
+
     # Not a test: prints what a running second costs, painted headless.
     add_executable(frame_bench ${CMAKE_CURRENT_LIST_DIR}/bench/frame_bench.cpp)
     target_compile_options(frame_bench PRIVATE ${OVENBELL_WARNINGS})

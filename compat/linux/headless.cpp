@@ -290,6 +290,10 @@ std::vector<standin::OpenBox> MessageBoxes() {
     return standin::OpenMessageBoxes();
 }
 
+void WatchDispatch(std::function<void(const MSG&)> before, std::function<void(const MSG&)> after) {
+    standin::WatchDispatch(std::move(before), std::move(after));
+}
+
 void PressOk() {
     const auto boxes = standin::OpenMessageBoxes();
     if (!boxes.empty()) Key(boxes.back().window, VK_RETURN);
@@ -338,6 +342,9 @@ DesktopCounts Desktop() {
 
 std::vector<std::optional<std::uint64_t>> Waits() {
     return Host().waits;
+}
+void ForgetWaits() {
+    Host().waits = {};
 }
 
 bool FinishSound() {

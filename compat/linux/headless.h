@@ -38,6 +38,8 @@ bool Exhausted();
 // Every time the message loop found nothing to do and went to sleep: the tick it asked to be woken
 // at, or none when only input could wake it.
 std::vector<std::optional<std::uint64_t>> Waits();
+// Drops that record, which otherwise grows with every wait, for a long run.
+void ForgetWaits();
 
 // Calls that fail as the platform reports failure: "RegisterClassExA", "CreateWindowExA",
 // "RegisterWindowMessageA", "SetForegroundWindow", "SetActiveWindow", "CoCreateInstance".
@@ -98,6 +100,10 @@ struct DesktopCounts {
     int releases = 0;
 };
 DesktopCounts Desktop();
+
+// Calls `before` as each message that a loop dispatches is handed to its window, and `after` when
+// its handling has ended (nested loops included), until the next Reset.
+void WatchDispatch(std::function<void(const MSG&)> before, std::function<void(const MSG&)> after);
 
 // Waits until the player has played every queued tone and ended, so that a disk-audio file is
 // complete; false when it had not ended after ten seconds.

@@ -9,11 +9,13 @@
 #include "launcher_entry.h"
 #include "program_options.h"
 #include "sound.h"
+#include "standard_descriptors.h"
 #include "trace.h"
 #include "win32_api.h"
 #include "x11_host.h"
 
 int main(int argc, char** argv) {
+    standin::OpenStandardDescriptors();
     // Answered before anything else, even without a display; Windows has no such options.
     if (argc > 1) {
         if (const auto answer = standin::AnswerToOption(argv[1])) {

@@ -39,6 +39,8 @@ struct WindowSystem {
     std::uintptr_t nextHandle = 0x10000;
     std::function<std::optional<std::uint32_t>()> housekeepingDue;
     std::function<void()> housekeeping;
+    DispatchWatch beforeDispatch;
+    DispatchWatch afterDispatch;
 };
 
 WindowSystem& System() {
@@ -297,7 +299,10 @@ BOOL NextMessage(MSG& message) {
     }
 }
 
-LRESULT Dispatch(const MSG& message) {
+namespace {
+
+// Dispatch without the watches.
+LRESULT Deliver(const MSG& message) {
     Window* window = FindWindow(message.hwnd);
     if (window == nullptr) return 0;
     if (message.message == WM_TIMER && message.lParam != 0) {
@@ -307,6 +312,21 @@ LRESULT Dispatch(const MSG& message) {
     }
     return window->windowClass.procedure(message.hwnd, message.message, message.wParam,
                                          message.lParam);
+}
+
+}  // namespace
+
+LRESULT Dispatch(const MSG& message) {
+    // Copies: a watch may replace the watches.
+    if (DispatchWatch before = System().beforeDispatch) before(message);
+    const LRESULT result = Deliver(message);
+    if (DispatchWatch after = System().afterDispatch) after(message);
+    return result;
+}
+
+void WatchDispatch(DispatchWatch before, DispatchWatch after) {
+    System().beforeDispatch = std::move(before);
+    System().afterDispatch = std::move(after);
 }
 
 LRESULT DefaultProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -84,6 +84,10 @@ void PostQuit(int exitCode);
 // The heart of GetMessageA: 1 for a message, 0 for the quit message, -1 when no message can come.
 BOOL NextMessage(MSG& message);
 LRESULT Dispatch(const MSG& message);
+// For tests: `before` sees every dispatched message as it is handed to its window, `after` once
+// its handling has ended. ResetWindowSystem forgets them.
+using DispatchWatch = std::function<void(const MSG&)>;
+void WatchDispatch(DispatchWatch before, DispatchWatch after);
 LRESULT DefaultProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 
 void Invalidate(Window& window, const RECT* rect, bool erase);

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "icons.h"
@@ -29,6 +31,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "x11_connect.h"
+
 namespace standin {
 
 namespace {
@@ -38,6 +42,9 @@ namespace {
 int IgnoreError(Display*, XErrorEvent*) {
     return 0;
 }
+
+// How long a display that accepted the connection may take to answer it.
+constexpr std::chrono::seconds DisplayPatience{5};
 
 // The platform's double-click: the same button again within 500 ms and 2 pixels.
 constexpr ::Time DoubleClickMs = 500;
@@ -665,9 +672,12 @@ Host* OpenDisplayHost(std::string& error) {
                     : "DISPLAY is not set";
         return nullptr;
     }
-    Display* display = XOpenDisplay(nullptr);
+    bool timedOut = false;
+    Display* display = OpenDisplayWithin(DisplayPatience, timedOut);
     if (display == nullptr) {
-        error = std::string("cannot open display ") + name;
+        error = timedOut ? std::string("display ") + name + " did not answer within " +
+                               std::to_string(DisplayPatience.count()) + " s"
+                         : std::string("cannot open display ") + name;
         return nullptr;
     }
     // The client area's pixels are cairo's: 32 bits with red in 0xFF0000.

@@ -1,10 +1,10 @@
 # The Linux build of the program: the shell and the face painter over our Win32 stand-in
 # (compat/linux), which draws with cairo and shows its windows through Xlib. SDL2 plays the tones,
-# loaded at run time: only its header is needed here.
+# in a player program of their own that the timer starts (ovenbell-tones).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OVENBELL_LINUX_DEPS REQUIRED IMPORTED_TARGET
     cairo cairo-ft fontconfig freetype2 x11 xtst xext)
-pkg_check_modules(OVENBELL_SDL2 REQUIRED sdl2)
+pkg_check_modules(OVENBELL_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # Launcher progress on the session bus, for the program alone: the tests never reach a bus.
 pkg_check_modules(OVENBELL_DBUS REQUIRED IMPORTED_TARGET dbus-1)
 
@@ -45,9 +45,22 @@ add_library(win32_compat STATIC
 # private to it.
 target_include_directories(win32_compat PUBLIC ${OVENBELL_COMPAT_DIR}
                                         PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
-target_include_directories(win32_compat SYSTEM PRIVATE ${OVENBELL_SDL2_INCLUDE_DIRS})
-target_link_libraries(win32_compat PUBLIC PkgConfig::OVENBELL_LINUX_DEPS ${CMAKE_DL_LIBS})
+target_link_libraries(win32_compat PUBLIC PkgConfig::OVENBELL_LINUX_DEPS)
 target_compile_options(win32_compat PRIVATE ${OVENBELL_WARNINGS})
+# The timer looks for its tone player beside its own program, then where an install puts it.
+include(GNUInstallDirs)
+file(RELATIVE_PATH OVENBELL_LIBEXEC_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBEXECDIR})
+target_compile_definitions(win32_compat PRIVATE
+    OVENBELL_LIBEXEC_FROM_BIN="${OVENBELL_LIBEXEC_FROM_BIN}")
+
+# The tone player, started by the timer; built next to it.
+add_executable(ovenbell-tones ${OVENBELL_COMPAT_DIR}/linux/tones/tone_player.cpp)
+set_target_properties(ovenbell-tones PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(ovenbell-tones PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
+target_link_libraries(ovenbell-tones PRIVATE PkgConfig::OVENBELL_SDL2)
+target_compile_options(ovenbell-tones PRIVATE ${OVENBELL_WARNINGS})
+add_dependencies(win32_compat ovenbell-tones)
 
 if(OVENBELL_PROGRAM_SOURCES)
     # Everything but the process entry, so that tests can run WinMain themselves. Objects, not

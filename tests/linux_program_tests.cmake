@@ -7,6 +7,9 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(OVENBELL_LINUX_TESTS_DIR ${CMAKE_CURRENT_LIST_DIR}/shell)
+# The tests' programs find the tone player beside them, as the timer does.
+file(CREATE_LINK ${CMAKE_BINARY_DIR}/ovenbell-tones ${CMAKE_CURRENT_BINARY_DIR}/ovenbell-tones
+     SYMBOLIC)
 
 function(ovenbell_linux_test name)
     add_executable(${name} ${ARGN})
@@ -15,7 +18,10 @@ function(ovenbell_linux_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS linux_headless
-        ENVIRONMENT "LSAN_OPTIONS=suppressions=${OVENBELL_LINUX_TESTS_DIR}/lsan_suppressions.txt:print_suppressions=0")
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${OVENBELL_LINUX_TESTS_DIR}/lsan_suppressions.txt:print_suppressions=0"
+        # Silent, unless a test names an audio driver of its own. (A property of its own: a list
+        # in one property does not survive the discovery.)
+        ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
 endfunction()
 
 ovenbell_linux_test(standin_tests

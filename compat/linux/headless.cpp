@@ -185,8 +185,6 @@ namespace headless {
 void Reset(const Options& options) {
     HeadlessHost& host = Host();
     standin::SetHost(&host);
-    // Tests stay silent unless they name an audio driver themselves.
-    standin::sound::SetDefaultDriver("dummy");
     standin::ResetWindowSystem();
     standin::gdi::ResetObjects();
     host.clock = options.startTick;

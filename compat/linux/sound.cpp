@@ -1,178 +1,41 @@
-// The timer's side sends tones over a socket to a player process forked for them. The player loads
-// SDL (only its header is used at build time), queues 16-bit mono sine waves on one device so
-// that a sequence of tones plays without gaps, and ends when the socket closes. It forks once more
-// so that nobody has to reap it: the timer learns that it has ended from a second pipe, whose
-// writing end only the player holds.
+// The timer's side of the tones: each one is sent to the tone player (tones/), a program of its own
+// that the timer starts when a tone is due and that ends by itself once idle. A player that has
+// ended, or that refuses tones because it is ending, fails the sending; then a new one is started
+// and the tone sent again. The timer learns that a player has ended when the socket it holds
+// reads its end.
 #include "sound.h"
 
-#include <SDL.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
-#include <numbers>
+#include <filesystem>
 #include <optional>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "real_time.h"
-#include "window_system.h"
+#include "tones/tone_request.h"
+
+extern char** environ;
 
 namespace standin::sound {
 
 namespace {
 
-// Idle time after the last tone before the player is let go.
-constexpr std::uint64_t EndAfterIdleMs = 300;
-// A sound system that blocks (a hung sound server, a device file no one reads) must not keep a
-// player for ever: one that has not played its tones this long after they should have ended, or
-// not opened the device this long after it started, gives up.
-constexpr std::uint64_t OpenGiveUpMs = 3000;
-constexpr std::uint64_t PlayGiveUpMs = 2000;
-constexpr double Amplitude = 0.3 * 32767;
-// Short ramps at both ends keep a tone from clicking.
-constexpr int RampSamples = SampleRate / 1000;
-constexpr int BufferSamples = 1024;
-
-struct Tone {
-    std::uint32_t frequencyHz;
-    std::uint32_t durationMs;
-};
-
-// --- The player process ---------------------------------------------------------------------
-
-// The few SDL calls the tones need, found in the library once it is loaded.
-struct Sdl {
-    decltype(&SDL_SetHint) SetHint = nullptr;
-    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
-    decltype(&SDL_Quit) Quit = nullptr;
-    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
-    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
-    decltype(&SDL_QueueAudio) QueueAudio = nullptr;
-    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
-    decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize = nullptr;
-};
-
-template <typename Function>
-bool Find(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
-std::optional<Sdl> LoadSdl() {
-    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return std::nullopt;
-    Sdl sdl;
-    const bool found = Find(library, "SDL_SetHint", sdl.SetHint) &&
-                       Find(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
-                       Find(library, "SDL_Quit", sdl.Quit) &&
-                       Find(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice) &&
-                       Find(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice) &&
-                       Find(library, "SDL_QueueAudio", sdl.QueueAudio) &&
-                       Find(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice) &&
-                       Find(library, "SDL_GetQueuedAudioSize", sdl.GetQueuedAudioSize);
-    if (!found) return std::nullopt;
-    return sdl;
-}
-
-std::vector<std::int16_t> Samples(const Tone& tone) {
-    const auto count = static_cast<std::size_t>(std::uint64_t{SampleRate} * tone.durationMs / 1000);
-    std::vector<std::int16_t> samples(count);
-    const double step = 2 * std::numbers::pi * tone.frequencyHz / SampleRate;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double ramp = std::min({1.0, static_cast<double>(i) / RampSamples,
-                                      static_cast<double>(count - i) / RampSamples});
-        samples[i] = static_cast<std::int16_t>(
-            std::lround(Amplitude * ramp * std::sin(step * static_cast<double>(i))));
-    }
-    return samples;
-}
-
-bool ReadTone(int input, Tone& tone) {
-    auto* bytes = reinterpret_cast<char*>(&tone);
-    std::size_t got = 0;
-    while (got < sizeof tone) {
-        const ssize_t n = read(input, bytes + got, sizeof tone - got);
-        if (n == 0) return false;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// When the player gives up, whatever call it is stuck in.
-std::atomic<std::uint64_t> giveUpAt{0};
-
-void StartWatchdog() {
-    giveUpAt = BootTimeMs() + OpenGiveUpMs;
-    std::thread([] {
-        for (;;) {
-            const std::uint64_t now = BootTimeMs();
-            const std::uint64_t due = giveUpAt;
-            if (now >= due) _exit(0);
-            SleepMs(static_cast<std::uint32_t>(std::min<std::uint64_t>(due - now, 100)));
-        }
-    }).detach();
-}
-
-// Plays the tones read from `input` until it closes; without audio, reads them all the same.
-void Play(int input, const std::string& defaultDriver) {
-    StartWatchdog();
-    std::optional<Sdl> sdl = LoadSdl();
-    SDL_AudioDeviceID device = 0;
-    if (sdl) {
-        // A hint of normal priority: a driver named in the environment still wins.
-        if (!defaultDriver.empty()) sdl->SetHint(SDL_HINT_AUDIODRIVER, defaultDriver.c_str());
-        SDL_AudioSpec wanted{};
-        wanted.freq = SampleRate;
-        wanted.format = AUDIO_S16SYS;
-        wanted.channels = 1;
-        wanted.samples = BufferSamples;
-        if (sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            device = sdl->OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-        }
-    }
-    Tone tone{};
-    std::uint64_t playedBy = 0;
-    while (ReadTone(input, tone)) {
-        playedBy = std::max(playedBy, BootTimeMs()) + tone.durationMs;
-        giveUpAt = playedBy + PlayGiveUpMs;
-        if (device == 0) continue;
-        const std::vector<std::int16_t> samples = Samples(tone);
-        sdl->QueueAudio(device, samples.data(),
-                        static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
-        sdl->PauseAudioDevice(device, 0);
-    }
-    if (device != 0) {
-        // Bounded, in case a driver stops consuming.
-        for (int waited = 0; sdl->GetQueuedAudioSize(device) > 0 && waited < 5000; waited += 5) {
-            SleepMs(5);
-        }
-        // The last buffer has been taken from the queue but may still be on its way out.
-        SleepMs(1000 * BufferSamples / SampleRate + 20);
-        sdl->CloseAudioDevice(device);
-    }
-    if (sdl) sdl->Quit();
-}
-
-// --- The timer's side -------------------------------------------------------------------------
-
 struct Player {
-    int tones = -1;  // the timer's end of the tones socket
-    int ended = -1;  // reading end of the pipe that closes when the player ends
+    int tones = -1;  // the timer's end of the player's socket
+    pid_t pid = -1;
     std::uint64_t lastToneEndsAt = 0;
-    std::string defaultDriver;
+    // Players let go that may not have ended yet; reaped whenever a player starts.
+    std::vector<pid_t> letGo;
 };
 
 Player& State() {
@@ -180,94 +43,105 @@ Player& State() {
     return player;
 }
 
-void CloseFd(int& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-}
-
-// Lets the player go: it plays what it has and ends by itself. Finish can still wait for it.
-void Release() {
-    CloseFd(State().tones);
-}
-
-// Closes every descriptor but the standard ones and the two given.
-void KeepOnly(int first, int second) {
-    const auto low = static_cast<unsigned>(std::min(first, second));
-    const auto high = static_cast<unsigned>(std::max(first, second));
-    close_range(3, low - 1, 0);
-    close_range(low + 1, high - 1, 0);
-    close_range(high + 1, ~0u, 0);
-}
-
-bool Start() {
-    Player& player = State();
-    if (player.tones >= 0) return true;
-    // A player let go before ends on its own; only the newest is waited for.
-    CloseFd(player.ended);
-    SetHousekeeping(
-        []() -> std::optional<std::uint32_t> {
-            const Player& p = State();
-            if (p.tones < 0) return std::nullopt;
-            const std::uint64_t due = p.lastToneEndsAt + EndAfterIdleMs;
-            const std::uint64_t now = BootTimeMs();
-            return static_cast<std::uint32_t>(due > now ? due - now : 0);
-        },
-        [] {
-            const Player& p = State();
-            if (p.tones >= 0 && BootTimeMs() >= p.lastToneEndsAt + EndAfterIdleMs) Release();
-        });
-    int tones[2];
-    int ended[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, tones) != 0) return false;
-    if (pipe2(ended, O_CLOEXEC) != 0) {
-        close(tones[0]);
-        close(tones[1]);
-        return false;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        // The first child only forks the player and ends, so the player is nobody's to reap.
-        if (fork() == 0) {
-            // Nothing of the timer's stays open here: its display connection above all, which
-            // would keep its windows on the screen after it has ended.
-            KeepOnly(tones[0], ended[1]);
-            // Audio libraries report a missing device at length, and a missing device only
-            // means silence; tracing keeps their words.
-            if (std::getenv("OVENBELL_TRACE") == nullptr) {
-                const int quiet = open("/dev/null", O_WRONLY);
-                if (quiet >= 0) {
-                    dup2(quiet, STDERR_FILENO);
-                    close(quiet);
-                }
-            }
-            Play(tones[0], player.defaultDriver);
+// The player's program: beside the timer's own (a build tree), or in the install's folder for
+// programs that only other programs run.
+const std::optional<std::string>& PlayerPath() {
+    static const std::optional<std::string> path = []() -> std::optional<std::string> {
+        std::error_code error;
+        const auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+        if (error) {
+            return std::nullopt;
         }
-        _exit(0);
+        for (const auto& candidate :
+             {folder / tones::PlayerName, folder / OVENBELL_LIBEXEC_FROM_BIN / tones::PlayerName}) {
+            if (access(candidate.c_str(), X_OK) == 0) {
+                return candidate.lexically_normal().string();
+            }
+        }
+        return std::nullopt;
+    }();
+    return path;
+}
+
+void ReapLetGo() {
+    auto& letGo = State().letGo;
+    std::erase_if(letGo, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+// Lets the player go: it plays what it has and ends by itself.
+void LetGo() {
+    Player& player = State();
+    if (player.tones >= 0) {
+        close(player.tones);
     }
-    close(tones[0]);
-    close(ended[1]);
-    if (child < 0) {
-        close(tones[1]);
-        close(ended[0]);
+    if (player.pid > 0) {
+        player.letGo.push_back(player.pid);
+    }
+    player.tones = -1;
+    player.pid = -1;
+}
+
+// Starts a player on the other end of a fresh socket. It keeps nothing else of the timer's open
+// (the display connection above all, which would keep the timer's windows on the screen after it
+// has ended), and writes nowhere: audio libraries report a missing device at length, and a missing
+// device only means silence. Tracing keeps their words.
+bool Start() {
+    ReapLetGo();
+    const auto& path = PlayerPath();
+    if (!path) {
         return false;
     }
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return false;
     }
-    player.tones = tones[1];
-    player.ended = ended[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (std::getenv("OVENBELL_TRACE") == nullptr) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    std::string name = tones::PlayerName;
+    char* arguments[] = {name.data(), nullptr};
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, path->c_str(), &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (failed != 0) {
+        close(ends[0]);
+        return false;
+    }
+    Player& player = State();
+    player.tones = ends[0];
+    player.pid = pid;
     return true;
+}
+
+bool Send(const tones::ToneRequest& tone) {
+    return send(State().tones, &tone, sizeof tone, MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(sizeof tone);
 }
 
 }  // namespace
 
 void QueueTone(std::uint32_t frequencyHz, std::uint32_t durationMs) {
-    if (!Start()) return;
     Player& player = State();
-    const Tone tone{frequencyHz, durationMs};
-    // A player that has gone away takes no more tones; the next one starts afresh.
-    if (send(player.tones, &tone, sizeof tone, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof tone)) {
-        Release();
-        return;
+    const tones::ToneRequest tone{frequencyHz, durationMs};
+    if (player.tones < 0 || !Send(tone)) {
+        LetGo();
+        if (!Start() || !Send(tone)) {
+            LetGo();
+            return;
+        }
     }
     player.lastToneEndsAt = std::max(player.lastToneEndsAt, BootTimeMs()) + durationMs;
 }
@@ -278,23 +152,28 @@ void PlaySimpleBeep() {
 
 bool Finish(std::uint32_t graceMs) {
     Player& player = State();
-    CloseFd(player.tones);
-    if (player.ended < 0) return true;
-    // End of file on this pipe: the player has ended.
-    pollfd ended{player.ended, POLLIN, 0};
+    if (player.tones < 0) {
+        ReapLetGo();
+        return true;
+    }
+    // The player plays what it has and ends; its end of the socket closes with it.
+    shutdown(player.tones, SHUT_WR);
+    pollfd ended{player.tones, POLLIN, 0};
     const std::uint64_t deadline = std::max(player.lastToneEndsAt, BootTimeMs()) + graceMs;
     char byte = 0;
     bool hasEnded = false;
     for (std::uint64_t now = BootTimeMs(); now < deadline && !hasEnded; now = BootTimeMs()) {
         hasEnded = poll(&ended, 1, static_cast<int>(deadline - now)) > 0 &&
-                   read(player.ended, &byte, 1) <= 0;
+                   read(player.tones, &byte, 1) <= 0;
     }
-    CloseFd(player.ended);
+    if (hasEnded) {
+        while (waitpid(player.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        player.pid = -1;
+    }
+    LetGo();
+    ReapLetGo();
     return hasEnded;
-}
-
-void SetDefaultDriver(std::string driver) {
-    State().defaultDriver = std::move(driver);
 }
 
 }  // namespace standin::sound

@@ -1,16 +1,14 @@
-// Tones through SDL audio, played by a short-lived player process: the audio library and its
-// sound-server clients are large and, once loaded, stay in a process for good, while a timer plays
-// a few seconds of sound a day. The player is started for a tone and ends once tones have stopped
-// coming for a moment; without the library or an audio device every tone is silent and nothing
-// fails.
+// Tones, played by a short-lived player program (ovenbell-tones) so that the audio library never
+// enters the timer's process. The player is started for a tone and ends once tones have stopped
+// coming for a moment; without the player, the audio library or an audio device every tone is
+// silent and nothing fails. The environment the timer has when a player starts (SDL_AUDIODRIVER
+// and the like) is the player's.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace standin::sound {
 
-inline constexpr int SampleRate = 48000;
 // The platform's simple beep, played where the speaker's default beep would sound.
 inline constexpr std::uint32_t SimpleBeepHz = 880;
 inline constexpr std::uint32_t SimpleBeepMs = 120;
@@ -25,8 +23,5 @@ void PlaySimpleBeep();
 // True when the player has ended (or there was none).
 inline constexpr std::uint32_t QuitGraceMs = 500;
 bool Finish(std::uint32_t graceMs = QuitGraceMs);
-
-// The SDL audio driver to use when the environment names none; empty: SDL's own choice.
-void SetDefaultDriver(std::string driver);
 
 }  // namespace standin::sound

@@ -37,8 +37,6 @@ struct WindowSystem {
     UINT nextMessage = 0xC000;
     HWND capture = nullptr;
     std::uintptr_t nextHandle = 0x10000;
-    std::function<std::optional<std::uint32_t>()> housekeepingDue;
-    std::function<void()> housekeeping;
     DispatchWatch beforeDispatch;
     DispatchWatch afterDispatch;
 };
@@ -260,7 +258,6 @@ void PostQuit(int exitCode) {
 BOOL NextMessage(MSG& message) {
     auto& system = System();
     for (;;) {
-        if (system.housekeeping) system.housekeeping();
         CurrentHost().Poll();
         if (!system.queue.empty()) {
             message = system.queue.front();
@@ -431,17 +428,6 @@ DWORD TickCount() {
     return static_cast<DWORD>(NowMs());
 }
 
-void SetHousekeeping(std::function<std::optional<std::uint32_t>()> msUntilDue,
-                     std::function<void()> run) {
-    System().housekeepingDue = std::move(msUntilDue);
-    System().housekeeping = std::move(run);
-}
-
-std::optional<std::uint32_t> HousekeepingDueInMs() {
-    if (!System().housekeepingDue) return std::nullopt;
-    return System().housekeepingDue();
-}
-
 HWND SetCaptureWindow(HWND handle) {
     const HWND previous = System().capture;
     System().capture = handle;
@@ -472,14 +458,10 @@ void ResetWindowSystem() {
         CurrentHost().WindowDestroyed(*window);
         trace::DropLabel(window->handle);
     }
-    auto housekeepingDue = std::move(system.housekeepingDue);
-    auto housekeeping = std::move(system.housekeeping);
     const std::uintptr_t nextHandle = system.nextHandle;
     system = WindowSystem{};
     // Handles stay unique for the process: stock objects outlive a reset.
     system.nextHandle = nextHandle;
-    system.housekeepingDue = std::move(housekeepingDue);
-    system.housekeeping = std::move(housekeeping);
 }
 
 }  // namespace standin

@@ -110,12 +110,6 @@ void CaptureLost(HWND handle);
 std::uint64_t NowMs();
 DWORD TickCount();
 
-// Work on a real-time deadline of its own (closing the sound device once it is idle): every loop
-// turn runs it, and a waiting host wakes up for it.
-void SetHousekeeping(std::function<std::optional<std::uint32_t>()> msUntilDue,
-                     std::function<void()> run);
-std::optional<std::uint32_t> HousekeepingDueInMs();
-
 // A fresh handle value, unique among windows, device contexts and GDI objects.
 void* NewHandle();
 

@@ -241,7 +241,6 @@ class X11Host final : public Host {
             const std::uint64_t now = NowMs();
             std::optional<std::uint64_t> wake = deadlineMs;
             auto earlier = [&wake](std::uint64_t at) { wake = wake ? std::min(*wake, at) : at; };
-            if (const auto housekeeping = HousekeepingDueInMs()) earlier(now + *housekeeping);
             for (const auto& [window, end] : flashEnds_) earlier(end);
             int timeout = -1;
             if (wake) {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "disk_audio.h"
 #include "program_run.h"
 
 namespace {
@@ -107,12 +108,11 @@ TEST(ShellAlert, TonesAreHeardInOrderWithTheirPitchesAndLengths) {
     const auto file = std::filesystem::temp_directory_path() /
                       (std::string("ovenbell-tones-") + std::to_string(::getpid()) + ".raw");
     headless::FinishSound();
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    RunThroughExpiry(3200);
-    headless::FinishSound();
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
+    {
+        const DiskAudio audio(file.string());
+        RunThroughExpiry(3200);
+        headless::FinishSound();
+    }
 
     const std::vector<std::int16_t> samples = ReadSamples(file);
     std::filesystem::remove(file);

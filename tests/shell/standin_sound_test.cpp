@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "sound.h"
+#include "disk_audio.h"
 #include "test_window.h"
 
 namespace {
@@ -21,12 +20,9 @@ TEST(StandInSound, APlayerThatCannotPlayGivesUpAndEnds) {
     const auto fifo = std::filesystem::temp_directory_path() /
                       ("ovenbell-unread-" + std::to_string(::getpid()) + ".fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
+    const DiskAudio unread(fifo.string());
     Beep(440, 50);
     EXPECT_TRUE(headless::FinishSound()) << "the player was still stuck ten seconds on";
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
     // A player still stuck is let go: its device opens, and the closed reader ends it.
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     if (reader >= 0) close(reader);

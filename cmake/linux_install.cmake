@@ -1,11 +1,12 @@
 # Installing the Linux build as a desktop application (cmake --install; the prefix is /usr/local
-# unless given): the program, which is also its own tone player, its desktop entry, the icon at
-# the icon theme's sizes, AppStream metainfo and a manual page. CPack packs the same files as a
-# Debian package under /usr, with its dependencies found by dpkg-shlibdeps.
+# unless given): the program, its tone player (which only the program runs), its desktop entry,
+# the icon at the icon theme's sizes, AppStream metainfo and a manual page. CPack packs the same
+# files as a Debian package under /usr, with its dependencies found by dpkg-shlibdeps.
 include(GNUInstallDirs)
 set(OVENBELL_LINUX_RESOURCES ${CMAKE_SOURCE_DIR}/resources/linux)
 
 install(TARGETS ovenbell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ovenbell-tones RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
 install(FILES ${OVENBELL_LINUX_RESOURCES}/ovenbell.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${OVENBELL_LINUX_RESOURCES}/org.ovenbell.Ovenbell.metainfo.xml
@@ -41,8 +42,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so no linker dependency names them: SDL plays the tones (silence without
-# it), and the face's fonts are whatever fontconfig finds (DejaVu Sans stands in for Verdana).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, fonts-dejavu-core")
+# Found at run time, so no linker dependency names them: the face's fonts are whatever fontconfig
+# finds (DejaVu Sans stands in for Verdana).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

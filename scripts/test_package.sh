@@ -27,14 +27,14 @@ cmake --build "$build" -j"$jobs"
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 [ "$prefix" = /usr/local ] && pass "default prefix /usr/local" || fail "default prefix is $prefix"
 DESTDIR="$scratch/root" cmake --install "$build" >/dev/null
-expected="bin/ovenbell share/applications/ovenbell.desktop
+expected="bin/ovenbell libexec/ovenbell-tones share/applications/ovenbell.desktop
 share/metainfo/org.ovenbell.Ovenbell.metainfo.xml share/man/man1/ovenbell.1.gz"
 for size in 16 22 24 32 48 64 128 256; do
     expected+=" share/icons/hicolor/${size}x${size}/apps/ovenbell.png"
 done
 installed=$(cd "$scratch/root$prefix" && find . -type f | sed 's|^\./||' | sort)
 if [ "$installed" = "$(tr ' ' '\n' <<<"$expected" | sort)" ]; then
-    pass "cmake --install puts the program, desktop entry, metainfo, man page and icons in place"
+    pass "cmake --install puts the program, tone player, desktop entry, metainfo, man page and icons in place"
 else
     fail "cmake --install put: $installed"
 fi
@@ -44,7 +44,7 @@ rm -f "$build"/ovenbell_*.deb
 (cd "$build" && cpack >/dev/null)
 deb=$(ls "$build"/ovenbell_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libcairo2 libx11-6 libdbus-1-3 libc6; do
+for library in libcairo2 libx11-6 libdbus-1-3 libsdl2-2.0-0 libc6; do
     [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
 done
 pass "package $(basename "$deb"), depends on: $depends"

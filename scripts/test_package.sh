@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Package stage: builds the Linux release, checks what `cmake --install` puts in place, packs the
-# Debian package with CPack, installs it on this machine with apt-get, runs `ovenbell 90` from the
-# PATH in a virtual display and checks its face and its window class, then removes the package
-# and checks that nothing of it is left. Needs root (or sudo) for apt-get.
+# Debian package with CPack, installs it on this machine with apt-get, runs `ovenbell` from the
+# PATH in a virtual display and checks its face, its window class and its tones, then removes the
+# package and checks that nothing of it is left. Needs root (or sudo) for apt-get.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -79,7 +79,8 @@ done
 timeout 300 /usr/bin/python3 tests/e2e/e2e.py --launch ovenbell \
     --only stopped_face_and_adjustments --out build/e2e-package || status=1
 start_virtual_display 1024x768
-ovenbell 90 >/dev/null 2>&1 &
+tones_file="$scratch/tones.raw"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tones_file" ovenbell 1 >/dev/null 2>&1 &
 pids+=($!)
 window=""
 for _ in $(seq 100); do
@@ -93,6 +94,17 @@ if [ -n "$wm_class" ] && [ "$wm_class" = "$startup_class" ]; then
 else
     fail "WM_CLASS '$wm_class', the desktop entry's StartupWMClass '$startup_class'"
 fi
+
+# Started, the installed program finds its tone player: at the end of its second the tones come
+# out of SDL's disk driver into a file.
+xdotool windowactivate --sync "$window" key space 2>/dev/null || true
+heard=""
+for _ in $(seq 100); do
+    [ "$(tr -d '\0' 2>/dev/null <"$tones_file" | head -c1 | wc -c)" -gt 0 ] && heard=yes && break
+    sleep 0.1
+done
+[ -n "$heard" ] && pass "the installed program plays its tones through its player" ||
+    fail "no tones from the installed program"
 kill "${pids[-1]}" 2>/dev/null || true
 
 # Removed, nothing of it is left: no file, and no record of the package.

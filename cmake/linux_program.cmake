@@ -27,7 +27,6 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/gdi32.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi_drawing.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi_objects.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/headless.cpp
     ${OVENBELL_COMPAT_DIR}/linux/host.cpp
     ${OVENBELL_COMPAT_DIR}/linux/icons.cpp
     ${OVENBELL_COMPAT_DIR}/linux/message_box.cpp
@@ -41,8 +40,8 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/x11_host.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11_keys.cpp
     ${OVENBELL_EMBEDDED_ICONS})
-# The program sees only win32.h (and tests linux/headless.h); the stand-in's own headers stay
-# private to it.
+# The program sees only win32.h; the stand-in's own headers stay private to it (and to the test
+# rig, tests/standin_rig).
 target_include_directories(win32_compat PUBLIC ${OVENBELL_COMPAT_DIR}
                                         PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
 target_include_directories(win32_compat SYSTEM PRIVATE ${OVENBELL_SDL2_INCLUDE_DIRS})

@@ -1,5 +1,6 @@
 // What the window system needs from whatever shows its windows: the X11 display, or the headless
-// stand-in of the tests. Time is in milliseconds on the host's own clock.
+// host of the tests. Every offer of the desktop (a taskbar object, display power) reaches the
+// Win32 layer through it. Time is in milliseconds on the host's own clock.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 namespace standin {
 
 struct Window;
+
+using TaskbarFactory = ITaskbarList3* (*)();
 
 class Host {
   public:
@@ -38,6 +41,16 @@ class Host {
     // Synthesised key presses and releases; returns how many were inserted.
     virtual UINT SynthesizeKeys(const INPUT* inputs, UINT count) = 0;
     virtual void WakeDisplay() = 0;
+
+    // What makes the desktop's taskbar objects, or null where it offers none (their creation
+    // then fails).
+    virtual TaskbarFactory TaskbarOffer() = 0;
+    // Whether showing a window makes a taskbar button for it, announced with the registered
+    // "TaskbarButtonCreated" message as the platform's shell does.
+    virtual bool AnnouncesTaskbarButtons() = 0;
+    // Whether the named call is to fail as the platform reports failure; a real desktop refuses
+    // none by itself.
+    virtual bool Refuses(const char* call) = 0;
 };
 
 Host& CurrentHost();

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     standin::SetHost(host);
-    standin::OfferLauncherEntryTaskbar();
+    standin::OfferTaskbar(standin::ConnectLauncherEntry());
     if (std::getenv("OVENBELL_TRACE") != nullptr) {
         standin::trace::Enable(true);
         standin::trace::Echo(true);

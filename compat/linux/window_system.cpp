@@ -10,7 +10,6 @@
 
 #include "gdi_objects.h"
 #include "host.h"
-#include "taskbar.h"
 #include "trace.h"
 
 namespace standin {
@@ -159,11 +158,12 @@ HWND CreateWindow(DWORD exStyle, const std::string& className, const std::string
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, window->clientWidth, window->clientHeight);
     window->x = x;
     window->y = y;
+    window->byProgram = labelKind == "hwnd";
     Window& created = *window;
     const HWND handle = created.handle;
-    if (labelKind == "hwnd" &&
-        std::none_of(System().windows.begin(), System().windows.end(),
-                     [](const auto& w) { return trace::Label(w->handle) == "hwnd"; })) {
+    // The program's first live window reads "hwnd" in every trace.
+    if (created.byProgram && std::none_of(System().windows.begin(), System().windows.end(),
+                                          [](const auto& w) { return w->byProgram; })) {
         trace::AssignFixedLabel(handle, "hwnd");
     } else {
         trace::AssignLabel(handle, labelKind);
@@ -226,7 +226,7 @@ bool Show(HWND handle, int showCommand) {
     }
     CurrentHost().WindowShown(*window, show);
     // The shell makes a button for each window it shows and tells the window so, after the fact.
-    if (show && TaskbarButtonsAnnounced()) {
+    if (show && CurrentHost().AnnouncesTaskbarButtons()) {
         Post(handle, RegisterMessage("TaskbarButtonCreated"), 0, 0);
     }
     return wasVisible;

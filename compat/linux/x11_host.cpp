@@ -316,6 +316,12 @@ class X11Host final : public Host {
 
     void WakeDisplay() override { x11::WakeDisplay(display_); }
 
+    TaskbarFactory TaskbarOffer() override { return taskbar_; }
+    bool AnnouncesTaskbarButtons() override { return taskbar_ != nullptr; }
+    bool Refuses(const char*) override { return false; }
+
+    void OfferTaskbar(TaskbarFactory factory) { taskbar_ = factory; }
+
   private:
     static ::Window Native(const Window& window) {
         return static_cast<::Window>(reinterpret_cast<std::uintptr_t>(window.native));
@@ -657,6 +663,7 @@ class X11Host final : public Host {
     std::map<::Window, HWND> byNative_;
     std::map<::Window, std::vector<std::uint32_t>> shown_;
     std::map<HWND, std::uint64_t> flashEnds_;
+    TaskbarFactory taskbar_ = nullptr;
 };
 
 std::unique_ptr<X11Host> host;
@@ -691,6 +698,10 @@ Host* OpenDisplayHost(std::string& error) {
     XSetErrorHandler(IgnoreError);
     host = std::make_unique<X11Host>(display, visual);
     return host.get();
+}
+
+void OfferTaskbar(TaskbarFactory factory) {
+    if (host) host->OfferTaskbar(factory);
 }
 
 void CloseDisplayHost() {

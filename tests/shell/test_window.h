@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "linux/headless.h"
+#include "headless.h"
 #include "win32.h"
 
 namespace test_window {

@@ -6,11 +6,9 @@
 #include <map>
 #include <set>
 
-#include "faults.h"
 #include "gdi_objects.h"
 #include "host.h"
 #include "sound.h"
-#include "taskbar.h"
 #include "trace.h"
 #include "window_system.h"
 
@@ -94,16 +92,19 @@ class HeadlessHost final : public standin::Host {
     }
 
     void WakeDisplay() override { ++counts.displayWakes; }
+
+    standin::TaskbarFactory TaskbarOffer() override { return taskbar; }
+    bool AnnouncesTaskbarButtons() override { return taskbarButtons; }
+    bool Refuses(const char* call) override { return failing.count(call) != 0; }
+
+    standin::TaskbarFactory taskbar = nullptr;
+    bool taskbarButtons = false;
+    std::set<std::string, std::less<>> failing;
 };
 
 HeadlessHost& Host() {
     static HeadlessHost host;
     return host;
-}
-
-std::set<std::string>& Failing() {
-    static std::set<std::string> failing;
-    return failing;
 }
 
 // A taskbar object that records its calls, for tests of the taskbar path the desktop lacks.
@@ -172,14 +173,6 @@ LPARAM PointParam(int x, int y) {
 
 }  // namespace
 
-namespace standin {
-
-bool ShouldFail(const char* call) {
-    return Failing().count(call) != 0;
-}
-
-}  // namespace standin
-
 namespace headless {
 
 void Reset(const Options& options) {
@@ -195,9 +188,9 @@ void Reset(const Options& options) {
     host.shown.clear();
     host.counts = DesktopCounts{};
     host.waits.clear();
-    Failing().clear();
-    standin::SetTaskbarFactory(options.taskbar ? MakeRecordingTaskbar : nullptr);
-    standin::AnnounceTaskbarButtons(options.taskbarButtons);
+    host.failing.clear();
+    host.taskbar = options.taskbar ? MakeRecordingTaskbar : nullptr;
+    host.taskbarButtons = options.taskbarButtons;
     standin::trace::Enable(true);
     standin::trace::Clear();
 }
@@ -219,12 +212,12 @@ bool Exhausted() {
 }
 
 void Fail(const std::string& call) {
-    Failing().insert(call);
+    Host().failing.insert(call);
 }
 
 HWND MainWindow() {
     for (Window* window : standin::AllWindows()) {
-        if (standin::trace::Label(window->handle) == "hwnd") return window->handle;
+        if (window->byProgram) return window->handle;
     }
     return nullptr;
 }

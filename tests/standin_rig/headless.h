@@ -45,7 +45,7 @@ void ForgetWaits();
 // "RegisterWindowMessageA", "SetForegroundWindow", "SetActiveWindow", "CoCreateInstance".
 void Fail(const std::string& call);
 
-// The window the program created first (labelled "hwnd" in the trace), or null.
+// The oldest live window the program created (labelled "hwnd" in the trace), or null.
 HWND MainWindow();
 UINT RegisteredMessage(const std::string& name);
 

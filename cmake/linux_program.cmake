@@ -34,6 +34,7 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/system.cpp
     ${OVENBELL_COMPAT_DIR}/linux/trace.cpp
     ${OVENBELL_COMPAT_DIR}/linux/user32.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/window_input.cpp
     ${OVENBELL_COMPAT_DIR}/linux/window_system.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11_connect.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11_display_power.cpp

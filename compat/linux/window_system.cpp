@@ -11,6 +11,7 @@
 #include "gdi_objects.h"
 #include "host.h"
 #include "trace.h"
+#include "window_input.h"
 
 namespace standin {
 
@@ -476,6 +477,7 @@ void ResetWindowSystem() {
     auto housekeeping = std::move(system.housekeeping);
     const std::uintptr_t nextHandle = system.nextHandle;
     system = WindowSystem{};
+    ForgetClicks();
     // Handles stay unique for the process: stock objects outlive a reset.
     system.nextHandle = nextHandle;
     system.housekeepingDue = std::move(housekeepingDue);

@@ -20,6 +20,7 @@
 
 #include "icons.h"
 #include "real_time.h"
+#include "window_input.h"
 #include "window_system.h"
 #include "x11_display_power.h"
 #include "x11_keys.h"
@@ -46,16 +47,8 @@ int IgnoreError(Display*, XErrorEvent*) {
 // How long a display that accepted the connection may take to answer it.
 constexpr std::chrono::seconds DisplayPatience{5};
 
-// The platform's double-click: the same button again within 500 ms and 2 pixels.
-constexpr ::Time DoubleClickMs = 500;
-constexpr int DoubleClickRadius = 2;
 constexpr int WheelUpButton = 4;
 constexpr int WheelDownButton = 5;
-
-LPARAM PointParam(int x, int y) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)),
-                      static_cast<WORD>(static_cast<short>(y)));
-}
 
 unsigned ButtonMask(unsigned button) {
     switch (button) {
@@ -591,18 +584,9 @@ class X11Host final : public Host {
         } else {
             held_.erase(event.keycode);
         }
-        const bool alt = (event.state & Mod1Mask) != 0 || key == VK_MENU;
-        // Bits: repeat count 1, scan code, Alt held (29), key was down before (30), released (31).
         // X key codes are the kernel's codes plus 8, which are the platform's scan codes.
         const unsigned scanCode = event.keycode >= 8 ? event.keycode - 8 : 0;
-        LPARAM lParam = 1 | (static_cast<LPARAM>(scanCode & 0xFF) << 16);
-        if (alt) lParam |= LPARAM{1} << 29;
-        if (!down || wasDown) lParam |= LPARAM{1} << 30;
-        if (!down) lParam |= LPARAM{1} << 31;
-        const bool system = alt || key == VK_F10;
-        const UINT message =
-            down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-        Post(handle, message, key, lParam);
+        PostKey(handle, key, down, wasDown, (event.state & Mod1Mask) != 0, scanCode);
     }
 
     void TranslateButton(const Window& window, const XButtonEvent& event) {
@@ -620,33 +604,22 @@ class X11Host final : public Host {
         // The state is from before the event; the platform's is from after it.
         const unsigned mask = ButtonMask(event.button);
         const unsigned state = down ? event.state | mask : event.state & ~mask;
-        bool doubleClick = false;
-        if (down) {
-            // The second click of a pair is the double-click; a third starts a new pair.
-            doubleClick = (window.windowClass.style & CS_DBLCLKS) != 0 && !lastWasDouble_ &&
-                          event.window == lastClick_.window && event.button == lastClick_.button &&
-                          event.time - lastClick_.time <= DoubleClickMs &&
-                          std::abs(event.x - lastClick_.x) <= DoubleClickRadius &&
-                          std::abs(event.y - lastClick_.y) <= DoubleClickRadius;
-            lastWasDouble_ = doubleClick;
-            lastClick_ = event;
-        }
-        UINT message = 0;
+        MouseButton which = MouseButton::Left;
         switch (event.button) {
             case Button1:
-                message = down ? (doubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
                 break;
             case Button3:
-                message = down ? (doubleClick ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP;
+                which = MouseButton::Right;
                 break;
             case Button2:
-                message = down ? (doubleClick ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP;
+                which = MouseButton::Middle;
                 break;
             default:
                 return;
         }
         const int edge = EdgeWidth(window);
-        Post(window.handle, message, MouseKeys(state), PointParam(event.x - edge, event.y - edge));
+        PostButton(window.handle, which, down, event.x - edge, event.y - edge, MouseKeys(state),
+                   static_cast<DWORD>(event.time));
     }
 
     Display* display_;
@@ -657,8 +630,6 @@ class X11Host final : public Host {
     Atoms atoms_{};
     ::Time lastEventTime_ = CurrentTime;
     unsigned long grabSerial_ = 0;
-    XButtonEvent lastClick_{};
-    bool lastWasDouble_ = false;
     std::set<unsigned> held_;
     std::map<::Window, HWND> byNative_;
     std::map<::Window, std::vector<std::uint32_t>> shown_;

@@ -10,6 +10,7 @@
 #include "host.h"
 #include "sound.h"
 #include "trace.h"
+#include "window_input.h"
 #include "window_system.h"
 
 namespace {
@@ -158,19 +159,6 @@ ITaskbarList3* MakeRecordingTaskbar() {
     return new RecordingTaskbar();
 }
 
-LPARAM KeyParam(WPARAM key, bool alt, bool wasDown, bool release) {
-    LPARAM lParam = 1 | (static_cast<LPARAM>(key & 0xFF) << 16);
-    if (alt) lParam |= LPARAM{1} << 29;
-    if (wasDown) lParam |= LPARAM{1} << 30;
-    if (release) lParam |= LPARAM{1} << 31;
-    return lParam;
-}
-
-LPARAM PointParam(int x, int y) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)),
-                      static_cast<WORD>(static_cast<short>(y)));
-}
-
 }  // namespace
 
 namespace headless {
@@ -230,12 +218,13 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     standin::Post(window, message, wParam, lParam);
 }
 
+// Keys carry the key code as their scan code: nothing reads it but the trace.
 void KeyDown(HWND window, WPARAM key, bool repeat) {
-    Post(window, WM_KEYDOWN, key, KeyParam(key, false, repeat, false));
+    standin::PostKey(window, key, true, repeat, false, static_cast<unsigned>(key));
 }
 
 void KeyUp(HWND window, WPARAM key) {
-    Post(window, WM_KEYUP, key, KeyParam(key, false, true, true));
+    standin::PostKey(window, key, false, true, false, static_cast<unsigned>(key));
 }
 
 void Key(HWND window, WPARAM key) {
@@ -244,23 +233,23 @@ void Key(HWND window, WPARAM key) {
 }
 
 void AltKey(HWND window, WPARAM key) {
-    Post(window, WM_SYSKEYDOWN, key, KeyParam(key, true, false, false));
-    Post(window, WM_SYSKEYUP, key, KeyParam(key, true, true, true));
+    standin::PostKey(window, key, true, false, true, static_cast<unsigned>(key));
+    standin::PostKey(window, key, false, true, true, static_cast<unsigned>(key));
 }
 
 void Move(HWND window, int x, int y, bool leftHeld) {
-    Post(window, WM_MOUSEMOVE, leftHeld ? MK_LBUTTON : 0, PointParam(x, y));
+    Post(window, WM_MOUSEMOVE, leftHeld ? MK_LBUTTON : 0, standin::PointParam(x, y));
 }
 
 void Click(HWND window, int x, int y) {
-    Post(window, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
-    Post(window, WM_LBUTTONUP, 0, PointParam(x, y));
+    const auto now = static_cast<DWORD>(Host().clock);
+    standin::PostButton(window, standin::MouseButton::Left, true, x, y, MK_LBUTTON, now);
+    standin::PostButton(window, standin::MouseButton::Left, false, x, y, 0, now);
 }
 
 void DoubleClick(HWND window, int x, int y) {
     Click(window, x, y);
-    Post(window, WM_LBUTTONDBLCLK, MK_LBUTTON, PointParam(x, y));
-    Post(window, WM_LBUTTONUP, 0, PointParam(x, y));
+    Click(window, x, y);
 }
 
 void Wheel(HWND window, int delta) {

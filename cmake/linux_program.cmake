@@ -36,10 +36,10 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/user32.cpp
     ${OVENBELL_COMPAT_DIR}/linux/window_input.cpp
     ${OVENBELL_COMPAT_DIR}/linux/window_system.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/x11_connect.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/x11_display_power.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/x11_host.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/x11_keys.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/connect.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/display_power.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/host.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/keys.cpp
     ${OVENBELL_EMBEDDED_ICONS})
 # The program sees only win32.h; the stand-in's own headers stay private to it (and to the test
 # rig, tests/standin_rig).

@@ -12,7 +12,7 @@
 #include "standard_descriptors.h"
 #include "trace.h"
 #include "win32_api.h"
-#include "x11_host.h"
+#include "x11/host.h"
 
 int main(int argc, char** argv) {
     standin::OpenStandardDescriptors();

@@ -2,7 +2,7 @@
 // pointer, wheel and window-manager requests are posted as the platform's messages. Time comes
 // from a clock that keeps counting through suspend, as the platform's tick count does.
 // Xlib rather than a toolkit keeps the process small: cairo already brings Xlib in.
-#include "x11_host.h"
+#include "x11/host.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -22,8 +22,8 @@
 #include "real_time.h"
 #include "window_input.h"
 #include "window_system.h"
-#include "x11_display_power.h"
-#include "x11_keys.h"
+#include "x11/display_power.h"
+#include "x11/keys.h"
 
 // After the stand-in's headers: Xlib's macros (None, Bool, Status, ...) must not reach them.
 #include <X11/XKBlib.h>
@@ -32,7 +32,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include "x11_connect.h"
+#include "x11/connect.h"
 
 namespace standin {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host.h"
+#include "../host.h"
 
 namespace standin {
 

@@ -34,7 +34,8 @@ class Host {
     // event can ever come again, which ends every message loop.
     virtual bool Wait(std::optional<std::uint64_t> deadlineMs) = 0;
 
-    virtual void Capture(Window* window) = 0;
+    // Every pointer event goes to `window` (null: the grab ends), wherever the pointer is.
+    virtual void GrabPointer(Window* window) = 0;
     virtual bool Raise(Window& window) = 0;
     virtual void Flash(Window& window, UINT count, DWORD intervalMs) = 0;
     virtual void StopFlashing(Window& window) = 0;

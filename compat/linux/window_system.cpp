@@ -204,7 +204,7 @@ bool Destroy(HWND handle) {
     std::erase_if(system.timers, [&](const Timer& timer) { return timer.window == handle; });
     if (system.capture == handle) {
         system.capture = nullptr;
-        CurrentHost().Capture(nullptr);
+        CurrentHost().GrabPointer(nullptr);
     }
     CurrentHost().WindowDestroyed(*window);
     trace::DropLabel(handle);
@@ -447,9 +447,9 @@ HWND SetCaptureWindow(HWND handle) {
     const HWND previous = System().capture;
     System().capture = handle;
     if (Window* window = FindWindow(handle)) {
-        CurrentHost().Capture(window);
+        CurrentHost().GrabPointer(window);
     } else {
-        CurrentHost().Capture(nullptr);
+        CurrentHost().GrabPointer(nullptr);
     }
     if (previous != nullptr && previous != handle) {
         Send(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
@@ -460,7 +460,7 @@ HWND SetCaptureWindow(HWND handle) {
 void CaptureLost(HWND handle) {
     if (handle == nullptr || System().capture != handle) return;
     System().capture = nullptr;
-    CurrentHost().Capture(nullptr);
+    CurrentHost().GrabPointer(nullptr);
     Send(handle, WM_CAPTURECHANGED, 0, 0);
 }
 HWND CaptureWindow() {

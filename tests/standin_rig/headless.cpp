@@ -59,7 +59,7 @@ class HeadlessHost final : public standin::Host {
         }
     }
 
-    void Capture(Window* window) override {
+    void GrabPointer(Window* window) override {
         ++(window != nullptr ? counts.captures : counts.releases);
     }
     bool Raise(Window&) override {
@@ -289,7 +289,7 @@ std::vector<std::string> TakeTrace() {
     return standin::trace::Take();
 }
 
-Frame Capture(HWND window) {
+Frame ClientPixels(HWND window) {
     Frame frame;
     Window* found = standin::FindWindow(window);
     if (found == nullptr) return frame;
@@ -303,12 +303,6 @@ Frame Capture(HWND window) {
         frame.pixels.insert(frame.pixels.end(), row, row + frame.width);
     }
     return frame;
-}
-
-bool SavePng(HWND window, const std::string& path) {
-    Window* found = standin::FindWindow(window);
-    return found != nullptr &&
-           cairo_surface_write_to_png(found->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 int LiveGdiObjects() {

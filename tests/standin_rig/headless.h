@@ -84,8 +84,8 @@ struct Frame {
     std::vector<std::uint32_t> pixels;
     std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
-Frame Capture(HWND window);
-bool SavePng(HWND window, const std::string& path);
+// The client area's pixels as last painted.
+Frame ClientPixels(HWND window);
 
 int LiveGdiObjects();
 int RefusedDeletes();

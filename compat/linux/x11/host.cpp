@@ -218,7 +218,7 @@ class X11Host final : public Host {
         return true;
     }
 
-    void Capture(Window* window) override {
+    void GrabPointer(Window* window) override {
         const ::Window native = window != nullptr ? NativeOf(*window) : 0;
         if (native != 0) {
             // Crossings from before this request tell of earlier grabs.

@@ -59,9 +59,7 @@ class HeadlessHost final : public standin::Host {
         }
     }
 
-    void GrabPointer(Window* window) override {
-        ++(window != nullptr ? counts.captures : counts.releases);
-    }
+    void GrabPointer(Window*) override {}
     bool Raise(Window&) override {
         ++counts.raised;
         return true;

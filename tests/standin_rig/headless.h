@@ -96,8 +96,6 @@ struct DesktopCounts {
     UINT lastFlashCount = 0;
     DWORD lastFlashInterval = 0;
     int displayWakes = 0;
-    int captures = 0;
-    int releases = 0;
 };
 DesktopCounts Desktop();
 

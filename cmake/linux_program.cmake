@@ -27,7 +27,6 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/gdi32.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi_drawing.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi_objects.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/headless.cpp
     ${OVENBELL_COMPAT_DIR}/linux/host.cpp
     ${OVENBELL_COMPAT_DIR}/linux/icons.cpp
     ${OVENBELL_COMPAT_DIR}/linux/message_box.cpp
@@ -35,14 +34,17 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/system.cpp
     ${OVENBELL_COMPAT_DIR}/linux/trace.cpp
     ${OVENBELL_COMPAT_DIR}/linux/user32.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/window_input.cpp
     ${OVENBELL_COMPAT_DIR}/linux/window_system.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/x11_connect.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/x11_display_power.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/x11_host.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/x11_keys.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/connect.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/display_power.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/host.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/input.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/keys.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/present.cpp
     ${OVENBELL_EMBEDDED_ICONS})
-# The program sees only win32.h (and tests linux/headless.h); the stand-in's own headers stay
-# private to it.
+# The program sees only win32.h; the stand-in's own headers stay private to it (and to the test
+# rig, tests/standin_rig).
 target_include_directories(win32_compat PUBLIC ${OVENBELL_COMPAT_DIR}
                                         PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
 target_link_libraries(win32_compat PUBLIC PkgConfig::OVENBELL_LINUX_DEPS)

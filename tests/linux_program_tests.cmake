@@ -11,6 +11,14 @@ set(OVENBELL_LINUX_TESTS_DIR ${CMAKE_CURRENT_LIST_DIR}/shell)
 file(CREATE_LINK ${CMAKE_BINARY_DIR}/ovenbell-tones ${CMAKE_CURRENT_BINARY_DIR}/ovenbell-tones
      SYMBOLIC)
 
+# The test rig: the headless host, the recording taskbar and the refused calls, installed through
+# the host seam. Only tests link it; the shipped program must not (checked below).
+add_library(standin_rig STATIC ${CMAKE_CURRENT_LIST_DIR}/standin_rig/headless.cpp)
+target_include_directories(standin_rig PUBLIC ${CMAKE_CURRENT_LIST_DIR}/standin_rig
+                                              ${OVENBELL_COMPAT_DIR}/linux)
+target_link_libraries(standin_rig PUBLIC win32_compat)
+target_compile_options(standin_rig PRIVATE ${OVENBELL_WARNINGS})
+
 function(ovenbell_linux_test name)
     add_executable(${name} ${ARGN})
     target_compile_options(${name} PRIVATE ${OVENBELL_WARNINGS})
@@ -27,12 +35,13 @@ endfunction()
 ovenbell_linux_test(standin_tests
     ${OVENBELL_LINUX_TESTS_DIR}/standin_queue_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_gdi_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_input_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_misc_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_trace_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_capture_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_fonts_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_sound_test.cpp)
-target_link_libraries(standin_tests PRIVATE win32_compat)
+target_link_libraries(standin_tests PRIVATE standin_rig)
 # The command-line rebuilding is private to the stand-in; the test compiles it in directly.
 target_sources(standin_tests PRIVATE ${OVENBELL_COMPAT_DIR}/linux/command_line.cpp)
 target_include_directories(standin_tests PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
@@ -44,17 +53,23 @@ if(TARGET ovenbell_program)
         ${OVENBELL_LINUX_TESTS_DIR}/shell_alert_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/shell_hostile_input_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/face_painter_test.cpp)
-    target_link_libraries(shell_tests PRIVATE ovenbell_program)
+    target_link_libraries(shell_tests PRIVATE ovenbell_program standin_rig)
 
     # Random input and a long run, each checked message by message.
     ovenbell_linux_test(shell_stress_tests
         ${OVENBELL_LINUX_TESTS_DIR}/shell_random_input_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/shell_long_run_test.cpp)
-    target_link_libraries(shell_stress_tests PRIVATE ovenbell_program)
+    target_link_libraries(shell_stress_tests PRIVATE ovenbell_program standin_rig)
+
+    # The rig is for tests: nothing of it may reach the program that ships.
+    add_test(NAME ShippedProgram.LinksNoTestRig
+        COMMAND sh -c "nm -C \"$1\" | grep -E 'headless::|HeadlessHost|RecordingTaskbar' && exit 1; exit 0"
+                sh $<TARGET_FILE:ovenbell>)
+    set_tests_properties(ShippedProgram.LinksNoTestRig PROPERTIES LABELS linux_headless)
 
     # Not a test: prints what a running second costs, painted headless.
     add_executable(frame_bench ${CMAKE_CURRENT_LIST_DIR}/bench/frame_bench.cpp)
     target_compile_options(frame_bench PRIVATE ${OVENBELL_WARNINGS})
     target_include_directories(frame_bench PRIVATE ${OVENBELL_LINUX_TESTS_DIR})
-    target_link_libraries(frame_bench PRIVATE ovenbell_program)
+    target_link_libraries(frame_bench PRIVATE ovenbell_program standin_rig)
 endif()

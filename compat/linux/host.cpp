@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "x11_host.h"
+#include "x11/host.h"
 
 namespace standin {
 

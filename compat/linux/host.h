@@ -1,5 +1,6 @@
 // What the window system needs from whatever shows its windows: the X11 display, or the headless
-// stand-in of the tests. Time is in milliseconds on the host's own clock.
+// host of the tests. Every offer of the desktop (a taskbar object, display power) reaches the
+// Win32 layer through it. Time is in milliseconds on the host's own clock.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 namespace standin {
 
 struct Window;
+
+using TaskbarFactory = ITaskbarList3* (*)();
 
 class Host {
   public:
@@ -31,13 +34,24 @@ class Host {
     // event can ever come again, which ends every message loop.
     virtual bool Wait(std::optional<std::uint64_t> deadlineMs) = 0;
 
-    virtual void Capture(Window* window) = 0;
+    // Every pointer event goes to `window` (null: the grab ends), wherever the pointer is.
+    virtual void GrabPointer(Window* window) = 0;
     virtual bool Raise(Window& window) = 0;
     virtual void Flash(Window& window, UINT count, DWORD intervalMs) = 0;
     virtual void StopFlashing(Window& window) = 0;
     // Synthesised key presses and releases; returns how many were inserted.
     virtual UINT SynthesizeKeys(const INPUT* inputs, UINT count) = 0;
     virtual void WakeDisplay() = 0;
+
+    // What makes the desktop's taskbar objects, or null where it offers none (their creation
+    // then fails).
+    virtual TaskbarFactory TaskbarOffer() = 0;
+    // Whether showing a window makes a taskbar button for it, announced with the registered
+    // "TaskbarButtonCreated" message as the platform's shell does.
+    virtual bool AnnouncesTaskbarButtons() = 0;
+    // Whether the named call is to fail as the platform reports failure; a real desktop refuses
+    // none by itself.
+    virtual bool Refuses(const char* call) = 0;
 };
 
 Host& CurrentHost();

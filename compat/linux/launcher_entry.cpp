@@ -12,7 +12,6 @@
 #include <string>
 
 #include "real_time.h"
-#include "taskbar.h"
 #include "win32_api.h"
 
 namespace standin {
@@ -227,11 +226,8 @@ ITaskbarList3* MakeLauncherEntryTaskbar() {
 
 }  // namespace
 
-bool OfferLauncherEntryTaskbar() {
-    if (!Bus().Connect()) return false;
-    SetTaskbarFactory(MakeLauncherEntryTaskbar);
-    AnnounceTaskbarButtons(true);
-    return true;
+TaskbarFactory ConnectLauncherEntry() {
+    return Bus().Connect() ? MakeLauncherEntryTaskbar : nullptr;
 }
 
 }  // namespace standin

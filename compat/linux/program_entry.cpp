@@ -12,7 +12,7 @@
 #include "standard_descriptors.h"
 #include "trace.h"
 #include "win32_api.h"
-#include "x11_host.h"
+#include "x11/host.h"
 
 int main(int argc, char** argv) {
     standin::OpenStandardDescriptors();
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     standin::SetHost(host);
-    standin::OfferLauncherEntryTaskbar();
+    standin::OfferTaskbar(standin::ConnectLauncherEntry());
     if (std::getenv("OVENBELL_TRACE") != nullptr) {
         standin::trace::Enable(true);
         standin::trace::Echo(true);

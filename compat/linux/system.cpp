@@ -3,10 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "faults.h"
 #include "host.h"
 #include "sound.h"
-#include "taskbar.h"
 #include "trace.h"
 #include "win32_api.h"
 #include "window_system.h"
@@ -20,8 +18,6 @@ const IID IID_ITaskbarList3 = {
 
 namespace {
 
-TaskbarFactory taskbarFactory = nullptr;
-bool taskbarButtonsAnnounced = false;
 bool componentLibraryReady = false;
 
 bool SameGuid(const GUID& a, const GUID& b) {
@@ -39,22 +35,6 @@ HMODULE ModuleHandle() {
 }
 
 }  // namespace
-
-namespace standin {
-
-void SetTaskbarFactory(TaskbarFactory factory) {
-    taskbarFactory = factory;
-}
-
-void AnnounceTaskbarButtons(bool on) {
-    taskbarButtonsAnnounced = on;
-}
-
-bool TaskbarButtonsAnnounced() {
-    return taskbarButtonsAnnounced;
-}
-
-}  // namespace standin
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     trace::Call("GetModuleHandleA", moduleName);
@@ -90,11 +70,12 @@ HRESULT WINAPI CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context
                 std::string(SameGuid(interfaceId, IID_ITaskbarList3) ? "IID_ITaskbarList3" : "?"));
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    if (!SameGuid(classId, CLSID_TaskbarList) || taskbarFactory == nullptr ||
-        ShouldFail("CoCreateInstance")) {
+    const TaskbarFactory makeTaskbar = CurrentHost().TaskbarOffer();
+    if (!SameGuid(classId, CLSID_TaskbarList) || makeTaskbar == nullptr ||
+        CurrentHost().Refuses("CoCreateInstance")) {
         return REGDB_E_CLASSNOTREG;
     }
     if (!SameGuid(interfaceId, IID_ITaskbarList3)) return E_NOINTERFACE;
-    *object = taskbarFactory();
+    *object = makeTaskbar();
     return S_OK;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "faults.h"
 #include "host.h"
 #include "icons.h"
 #include "message_box.h"
@@ -33,7 +32,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     trace::Call("RegisterClassExA", windowClass != nullptr && windowClass->lpszClassName
                                         ? trace::Quoted(windowClass->lpszClassName)
                                         : std::string("null"));
-    if (windowClass == nullptr || ShouldFail("RegisterClassExA")) return 0;
+    if (windowClass == nullptr || CurrentHost().Refuses("RegisterClassExA")) return 0;
     return RegisterClass(*windowClass);
 }
 
@@ -42,14 +41,14 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
                             HINSTANCE instance, LPVOID param) {
     const std::size_t slot = trace::Call("CreateWindowExA", exStyle, className, windowName, style,
                                          x, y, width, height, parent, menu, instance, param);
-    if (className == nullptr || ShouldFail("CreateWindowExA")) return nullptr;
+    if (className == nullptr || CurrentHost().Refuses("CreateWindowExA")) return nullptr;
     return trace::Result(slot, CreateWindow(exStyle, className, windowName ? windowName : "", style,
                                             x, y, width, height, instance, param, "hwnd"));
 }
 
 UINT WINAPI RegisterWindowMessageA(LPCSTR name) {
     trace::Call("RegisterWindowMessageA", name);
-    if (name == nullptr || ShouldFail("RegisterWindowMessageA")) return 0;
+    if (name == nullptr || CurrentHost().Refuses("RegisterWindowMessageA")) return 0;
     return RegisterMessage(name);
 }
 
@@ -164,14 +163,14 @@ BOOL WINAPI ReleaseCapture() {
 BOOL WINAPI SetForegroundWindow(HWND window) {
     trace::Call("SetForegroundWindow", window);
     Window* found = FindWindow(window);
-    if (found == nullptr || ShouldFail("SetForegroundWindow")) return FALSE;
+    if (found == nullptr || CurrentHost().Refuses("SetForegroundWindow")) return FALSE;
     return CurrentHost().Raise(*found) ? TRUE : FALSE;
 }
 
 HWND WINAPI SetActiveWindow(HWND window) {
     trace::Call("SetActiveWindow", window);
     // One thread, one top-level window that matters: it is already the active one.
-    if (FindWindow(window) == nullptr || ShouldFail("SetActiveWindow")) return nullptr;
+    if (FindWindow(window) == nullptr || CurrentHost().Refuses("SetActiveWindow")) return nullptr;
     return window;
 }
 

@@ -10,8 +10,8 @@
 
 #include "gdi_objects.h"
 #include "host.h"
-#include "taskbar.h"
 #include "trace.h"
+#include "window_input.h"
 
 namespace standin {
 
@@ -157,11 +157,12 @@ HWND CreateWindow(DWORD exStyle, const std::string& className, const std::string
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, window->clientWidth, window->clientHeight);
     window->x = x;
     window->y = y;
+    window->byProgram = labelKind == "hwnd";
     Window& created = *window;
     const HWND handle = created.handle;
-    if (labelKind == "hwnd" &&
-        std::none_of(System().windows.begin(), System().windows.end(),
-                     [](const auto& w) { return trace::Label(w->handle) == "hwnd"; })) {
+    // The program's first live window reads "hwnd" in every trace.
+    if (created.byProgram && std::none_of(System().windows.begin(), System().windows.end(),
+                                          [](const auto& w) { return w->byProgram; })) {
         trace::AssignFixedLabel(handle, "hwnd");
     } else {
         trace::AssignLabel(handle, labelKind);
@@ -201,7 +202,7 @@ bool Destroy(HWND handle) {
     std::erase_if(system.timers, [&](const Timer& timer) { return timer.window == handle; });
     if (system.capture == handle) {
         system.capture = nullptr;
-        CurrentHost().Capture(nullptr);
+        CurrentHost().GrabPointer(nullptr);
     }
     CurrentHost().WindowDestroyed(*window);
     trace::DropLabel(handle);
@@ -224,7 +225,7 @@ bool Show(HWND handle, int showCommand) {
     }
     CurrentHost().WindowShown(*window, show);
     // The shell makes a button for each window it shows and tells the window so, after the fact.
-    if (show && TaskbarButtonsAnnounced()) {
+    if (show && CurrentHost().AnnouncesTaskbarButtons()) {
         Post(handle, RegisterMessage("TaskbarButtonCreated"), 0, 0);
     }
     return wasVisible;
@@ -432,9 +433,9 @@ HWND SetCaptureWindow(HWND handle) {
     const HWND previous = System().capture;
     System().capture = handle;
     if (Window* window = FindWindow(handle)) {
-        CurrentHost().Capture(window);
+        CurrentHost().GrabPointer(window);
     } else {
-        CurrentHost().Capture(nullptr);
+        CurrentHost().GrabPointer(nullptr);
     }
     if (previous != nullptr && previous != handle) {
         Send(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
@@ -445,7 +446,7 @@ HWND SetCaptureWindow(HWND handle) {
 void CaptureLost(HWND handle) {
     if (handle == nullptr || System().capture != handle) return;
     System().capture = nullptr;
-    CurrentHost().Capture(nullptr);
+    CurrentHost().GrabPointer(nullptr);
     Send(handle, WM_CAPTURECHANGED, 0, 0);
 }
 HWND CaptureWindow() {
@@ -460,6 +461,7 @@ void ResetWindowSystem() {
     }
     const std::uintptr_t nextHandle = system.nextHandle;
     system = WindowSystem{};
+    ForgetClicks();
     // Handles stay unique for the process: stock objects outlive a reset.
     system.nextHandle = nextHandle;
 }

@@ -46,6 +46,8 @@ struct Window {
     int clientHeight = 0;
     bool visible = false;
     bool destroying = false;
+    // Made by the program (CreateWindowExA), not by the stand-in itself (a message box).
+    bool byProgram = false;
     // Bounding rectangle of what needs painting; the platform keeps a region, we keep its bounds.
     std::optional<RECT> update;
     bool eraseDue = false;

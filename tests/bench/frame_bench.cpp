@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/headless.h"
+#include "headless.h"
 #include "program_run.h"
 
 namespace {

@@ -186,7 +186,7 @@ headless::Frame FrameAt(const std::string& commandLine, bool start, std::uint64_
     headless::Frame frame;
     if (start) headless::At(10, [] { headless::Key(headless::MainWindow(), VK_SPACE); });
     headless::At(at, [&] {
-        frame = headless::Capture(headless::MainWindow());
+        frame = headless::ClientPixels(headless::MainWindow());
         headless::Key(headless::MainWindow(), VK_ESCAPE);
     });
     EXPECT_EQ(program_run::Run(commandLine), 0);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "countdown.h"
+#include "headless.h"
 #include "input_rules.h"
-#include "linux/headless.h"
 #include "taskbar_progress.h"
 #include "timer_window.h"
 #include "win32.h"

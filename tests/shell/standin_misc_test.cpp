@@ -1,4 +1,5 @@
-// The stand-in's command-line text, message box loop, taskbar object creation and program icon.
+// The stand-in's command-line text, message box loop, taskbar object creation, program icon, and
+// the rig's finding of the main window.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -84,6 +85,29 @@ TEST(StandInTaskbar, CreationFailsCleanlyWithoutADesktopTaskbar) {
     EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
                                         IID_ITaskbarList3, &object)));
     EXPECT_EQ(object, nullptr);
+}
+
+// Labels exist only while tracing, so the main window must be found without them.
+TEST(StandInRig, MainWindowIsTheProgramsOldestLiveWindowWithTracingOff) {
+    headless::Reset();
+    headless::SetTracing(false);
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(WNDCLASSEXA);
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "untraced";
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    auto create = [] {
+        return CreateWindowExA(0, "untraced", "", WS_CAPTION, 0, 0, 100, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+    };
+    const HWND first = create();
+    const HWND second = create();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(headless::MainWindow(), first);
+    DestroyWindow(first);
+    EXPECT_EQ(headless::MainWindow(), second);
+    DestroyWindow(second);
+    EXPECT_EQ(headless::MainWindow(), nullptr);
 }
 
 TEST(StandInIcons, ProgramIconDecodesTopRowFirstAndOtherNamesHaveNone) {

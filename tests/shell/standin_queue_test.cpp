@@ -197,7 +197,7 @@ TEST(StandInPainting, UpdateWindowErasesThenPaintsTheInvalidatedAreaAtOnce) {
         EXPECT_EQ(painted.right, c.expectedPaint.right);
         EXPECT_EQ(painted.bottom, c.expectedPaint.bottom);
         EXPECT_EQ(fErase, FALSE);
-        const headless::Frame frame = headless::Capture(window);
+        const headless::Frame frame = headless::ClientPixels(window);
         ASSERT_EQ(frame.width, 220) << "client area of a 230x80 window with caption and edge";
         ASSERT_EQ(frame.height, 51);
         const std::uint32_t inside = frame.At(c.expectedPaint.left, c.expectedPaint.top);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "linux/headless.h"
+#include "headless.h"
 #include "win32.h"
 
 namespace test_window {
@@ -76,7 +76,7 @@ inline headless::Frame PaintWith(HWND window, const std::function<void(HDC)>& dr
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
     onMessage = nullptr;
-    return headless::Capture(window);
+    return headless::ClientPixels(window);
 }
 
 inline std::vector<UINT> Messages() {

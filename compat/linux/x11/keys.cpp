@@ -1,4 +1,4 @@
-#include "x11_keys.h"
+#include "x11/keys.h"
 
 #include <X11/keysym.h>
 

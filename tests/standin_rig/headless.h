@@ -45,7 +45,7 @@ void ForgetWaits();
 // "RegisterWindowMessageA", "SetForegroundWindow", "SetActiveWindow", "CoCreateInstance".
 void Fail(const std::string& call);
 
-// The window the program created first (labelled "hwnd" in the trace), or null.
+// The oldest live window the program created (labelled "hwnd" in the trace), or null.
 HWND MainWindow();
 UINT RegisteredMessage(const std::string& name);
 
@@ -84,8 +84,8 @@ struct Frame {
     std::vector<std::uint32_t> pixels;
     std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
-Frame Capture(HWND window);
-bool SavePng(HWND window, const std::string& path);
+// The client area's pixels as last painted.
+Frame ClientPixels(HWND window);
 
 int LiveGdiObjects();
 int RefusedDeletes();
@@ -96,8 +96,6 @@ struct DesktopCounts {
     UINT lastFlashCount = 0;
     DWORD lastFlashInterval = 0;
     int displayWakes = 0;
-    int captures = 0;
-    int releases = 0;
 };
 DesktopCounts Desktop();
 

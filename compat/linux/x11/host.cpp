@@ -1,28 +1,28 @@
-// The real display on plain Xlib: one X window per window, showing the client area's pixels; keys,
-// pointer, wheel and window-manager requests are posted as the platform's messages. Time comes
-// from a clock that keeps counting through suspend, as the platform's tick count does.
+// The real display on plain Xlib: one X window per window, with the window's properties, its
+// raising and flashing, and window-manager requests posted as the platform's messages; the
+// pixels go through the presenter (present.cpp), input through input.cpp. Time comes from a clock
+// that keeps counting through suspend, as the platform's tick count does.
 // Xlib rather than a toolkit keeps the process small: cairo already brings Xlib in.
-#include "x11_host.h"
+#include "x11/host.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "icons.h"
 #include "real_time.h"
 #include "window_system.h"
-#include "x11_display_power.h"
-#include "x11_keys.h"
+#include "x11/display_power.h"
+#include "x11/input.h"
+#include "x11/keys.h"
+#include "x11/present.h"
 
 // After the stand-in's headers: Xlib's macros (None, Bool, Status, ...) must not reach them.
 #include <X11/XKBlib.h>
@@ -31,11 +31,14 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include "x11_connect.h"
+#include "x11/connect.h"
 
 namespace standin {
 
 namespace {
+
+using x11::EdgeWidth;
+using x11::NativeOf;
 
 // A refused request (DPMS switched off, a window already gone) must not end the program the way
 // Xlib's default handler would.
@@ -46,52 +49,6 @@ int IgnoreError(Display*, XErrorEvent*) {
 // How long a display that accepted the connection may take to answer it.
 constexpr std::chrono::seconds DisplayPatience{5};
 
-// The platform's double-click: the same button again within 500 ms and 2 pixels.
-constexpr ::Time DoubleClickMs = 500;
-constexpr int DoubleClickRadius = 2;
-constexpr int WheelUpButton = 4;
-constexpr int WheelDownButton = 5;
-
-LPARAM PointParam(int x, int y) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)),
-                      static_cast<WORD>(static_cast<short>(y)));
-}
-
-unsigned ButtonMask(unsigned button) {
-    switch (button) {
-        case Button1:
-            return Button1Mask;
-        case Button2:
-            return Button2Mask;
-        case Button3:
-            return Button3Mask;
-        default:
-            return 0;
-    }
-}
-
-WPARAM MouseKeys(unsigned state) {
-    WPARAM keys = 0;
-    if ((state & Button1Mask) != 0) keys |= MK_LBUTTON;
-    if ((state & Button3Mask) != 0) keys |= MK_RBUTTON;
-    if ((state & Button2Mask) != 0) keys |= MK_MBUTTON;
-    if ((state & ShiftMask) != 0) keys |= MK_SHIFT;
-    if ((state & ControlMask) != 0) keys |= MK_CONTROL;
-    return keys;
-}
-
-// Wide enough to keep requests few, narrow enough that a changed digit does not send its row's
-// neighbours.
-constexpr int StripWidth = 32;
-
-struct Pixels {
-    std::uint32_t* data;
-    int rowPixels;
-    std::uint32_t* At(int x, int y) const {
-        return data + static_cast<std::ptrdiff_t>(y) * rowPixels + x;
-    }
-};
-
 struct Atoms {
     Atom protocols, deleteWindow, ping, netWmName, utf8String, netWmIcon, netWmPid, netWmState,
         stateAbove, stateDemandsAttention, netActiveWindow, motifHints;
@@ -99,7 +56,10 @@ struct Atoms {
 
 class X11Host final : public Host {
   public:
-    X11Host(Display* display, const XVisualInfo& visual) : display_(display), visual_(visual) {
+    X11Host(Display* display, const XVisualInfo& visual)
+        : display_(display),
+          visual_(visual),
+          presenter_(std::make_unique<x11::Presenter>(display, visual)) {
         const int screen = visual.screen;
         root_ = RootWindow(display, screen);
         colormap_ = XCreateColormap(display, root_, visual.visual, AllocNone);
@@ -119,7 +79,8 @@ class X11Host final : public Host {
     }
 
     ~X11Host() override {
-        if (gc_ != nullptr) XFreeGC(display_, gc_);
+        // Its graphics context goes before the connection does.
+        presenter_.reset();
         XFreeColormap(display_, colormap_);
         XCloseDisplay(display_);
     }
@@ -161,7 +122,7 @@ class X11Host final : public Host {
         if (native == 0) return;
         window.native = reinterpret_cast<void*>(native);
         byNative_[native] = window.handle;
-        if (gc_ == nullptr) gc_ = XCreateGC(display_, native, 0, nullptr);
+        presenter_->WindowCreated(native);
 
         // A fixed size, and a place only where one was asked for.
         XSizeHints* size = XAllocSizeHints();
@@ -202,10 +163,10 @@ class X11Host final : public Host {
     }
 
     void WindowDestroyed(Window& window) override {
-        if (const ::Window native = Native(window)) {
+        if (const ::Window native = NativeOf(window)) {
             byNative_.erase(native);
             flashEnds_.erase(window.handle);
-            shown_.erase(native);
+            presenter_->Forget(native);
             XDestroyWindow(display_, native);
             XFlush(display_);
         }
@@ -213,18 +174,20 @@ class X11Host final : public Host {
     }
 
     void WindowShown(Window& window, bool shown) override {
-        const ::Window native = Native(window);
+        const ::Window native = NativeOf(window);
         if (native == 0) return;
         if (shown) {
             XMapRaised(display_, native);
         } else {
             XWithdrawWindow(display_, native, visual_.screen);
-            shown_.erase(native);
+            presenter_->Forget(native);
         }
         XFlush(display_);
     }
 
-    void Present(Window& window, const RECT& area) override { Show(window, area, false); }
+    void Present(Window& window, const RECT& area) override {
+        presenter_->SendPixels(window, area, false);
+    }
 
     void Poll() override {
         EndFinishedFlashes();
@@ -254,11 +217,11 @@ class X11Host final : public Host {
         return true;
     }
 
-    void Capture(Window* window) override {
-        const ::Window native = window != nullptr ? Native(*window) : 0;
+    void GrabPointer(Window* window) override {
+        const ::Window native = window != nullptr ? NativeOf(*window) : 0;
         if (native != 0) {
             // Crossings from before this request tell of earlier grabs.
-            grabSerial_ = NextRequest(display_);
+            input_.GrabAsked(NextRequest(display_));
             // Every pointer event comes to the capturing window, wherever the pointer is.
             XGrabPointer(display_, native, False,
                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
@@ -270,18 +233,18 @@ class X11Host final : public Host {
     }
 
     bool Raise(Window& window) override {
-        const ::Window native = Native(window);
+        const ::Window native = NativeOf(window);
         if (native == 0) return false;
         XRaiseWindow(display_, native);
         // Source 1: an application asks; the window manager decides whether to give focus.
-        SendToWindowManager(native, atoms_.netActiveWindow, 1, static_cast<long>(lastEventTime_),
-                            0);
+        SendToWindowManager(native, atoms_.netActiveWindow, 1,
+                            static_cast<long>(input_.LastEventTime()), 0);
         XFlush(display_);
         return true;
     }
 
     void Flash(Window& window, UINT count, DWORD intervalMs) override {
-        const ::Window native = Native(window);
+        const ::Window native = NativeOf(window);
         if (native == 0) return;
         // The desktop flashes an urgent window its own way; we keep it urgent for as long as the
         // platform would flash it, or until it is focused when no count is given.
@@ -293,7 +256,7 @@ class X11Host final : public Host {
     }
 
     void StopFlashing(Window& window) override {
-        if (const ::Window native = Native(window)) SetUrgent(native, false);
+        if (const ::Window native = NativeOf(window)) SetUrgent(native, false);
         flashEnds_.erase(window.handle);
     }
 
@@ -315,16 +278,13 @@ class X11Host final : public Host {
 
     void WakeDisplay() override { x11::WakeDisplay(display_); }
 
+    TaskbarFactory TaskbarOffer() override { return taskbar_; }
+    bool AnnouncesTaskbarButtons() override { return taskbar_ != nullptr; }
+    bool Refuses(const char*) override { return false; }
+
+    void OfferTaskbar(TaskbarFactory factory) { taskbar_ = factory; }
+
   private:
-    static ::Window Native(const Window& window) {
-        return static_cast<::Window>(reinterpret_cast<std::uintptr_t>(window.native));
-    }
-
-    // The sunken client edge is part of the window, not of the desktop's frame: we draw it.
-    static int EdgeWidth(const Window& window) {
-        return (window.exStyle & WS_EX_CLIENTEDGE) != 0 ? ClientEdgeWidth : 0;
-    }
-
     template <typename T>
     void SetProperty(::Window native, Atom property, Atom type, int format, const T* data,
                      int count) {
@@ -382,88 +342,6 @@ class X11Host final : public Host {
         XFlush(display_);
     }
 
-    // Puts what differs in `area` from what the window last showed (all of it with `whole`)
-    // into the window, a strip of columns at a time, and flushes without waiting for any reply.
-    // A second's frame changes a digit or two, the ring's edge and the bar's end, so this sends
-    // a fraction of the frame.
-    void Show(Window& window, const RECT& area, bool whole) {
-        const ::Window native = Native(window);
-        if (native == 0 || !window.visible || window.surface == nullptr) return;
-        cairo_surface_flush(window.surface);
-        const Pixels now{
-            reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(window.surface)),
-            cairo_image_surface_get_stride(window.surface) / 4};
-        const int width = window.clientWidth;
-        const int height = window.clientHeight;
-        std::vector<std::uint32_t>& shown = shown_[native];
-        const auto size =
-            static_cast<std::size_t>(now.rowPixels) * static_cast<std::size_t>(height);
-        if (shown.size() != size) {
-            shown.assign(size, 0);
-            whole = true;
-        }
-        const Pixels before{shown.data(), now.rowPixels};
-        const int left = std::clamp<int>(area.left, 0, width);
-        const int right = std::clamp<int>(area.right, left, width);
-        const int top = std::clamp<int>(area.top, 0, height);
-        const int bottom = std::clamp<int>(area.bottom, top, height);
-
-        // The image only borrows the rows: it is told the whole buffer and sends rectangles.
-        XImage* image =
-            XCreateImage(display_, visual_.visual, static_cast<unsigned>(visual_.depth), ZPixmap, 0,
-                         reinterpret_cast<char*>(now.data), static_cast<unsigned>(width),
-                         static_cast<unsigned>(height), 32, now.rowPixels * 4);
-        if (image == nullptr) return;
-        image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-        const int edge = EdgeWidth(window);
-        for (int stripLeft = left; stripLeft < right; stripLeft += StripWidth) {
-            const int stripRight = std::min(right, stripLeft + StripWidth);
-            const auto rowBytes = static_cast<std::size_t>(stripRight - stripLeft) * 4;
-            auto same = [&](int row) {
-                return std::memcmp(now.At(stripLeft, row), before.At(stripLeft, row), rowBytes) ==
-                       0;
-            };
-            int first = top;
-            int last = bottom;
-            if (!whole) {
-                while (first < last && same(first)) ++first;
-                while (last > first && same(last - 1)) --last;
-            }
-            if (first == last) continue;
-            for (int row = first; row < last; ++row) {
-                std::memcpy(before.At(stripLeft, row), now.At(stripLeft, row), rowBytes);
-            }
-            XPutImage(display_, native, gc_, image, stripLeft, first, stripLeft + edge,
-                      first + edge, static_cast<unsigned>(stripRight - stripLeft),
-                      static_cast<unsigned>(last - first));
-        }
-        image->data = nullptr;
-        XDestroyImage(image);
-        XFlush(display_);
-    }
-
-    void DrawClientEdge(const Window& window) {
-        const ::Window native = Native(window);
-        if (native == 0 || EdgeWidth(window) == 0) return;
-        const int w = window.clientWidth + 2 * ClientEdgeWidth;
-        const int h = window.clientHeight + 2 * ClientEdgeWidth;
-        struct Stroke {
-            int x, y, width, height;
-            unsigned long grey;
-        };
-        // Outer ring: shadow above and left, highlight below and right; inner ring darker.
-        const Stroke strokes[] = {
-            {0, 0, w, 1, 160},         {0, 0, 1, h, 160},         {0, h - 1, w, 1, 255},
-            {w - 1, 0, 1, h, 255},     {1, 1, w - 2, 1, 105},     {1, 1, 1, h - 2, 105},
-            {1, h - 2, w - 2, 1, 227}, {w - 2, 1, 1, h - 2, 227},
-        };
-        for (const Stroke& s : strokes) {
-            XSetForeground(display_, gc_, s.grey << 16 | s.grey << 8 | s.grey);
-            XFillRectangle(display_, native, gc_, s.x, s.y, static_cast<unsigned>(s.width),
-                           static_cast<unsigned>(s.height));
-        }
-    }
-
     HWND Find(::Window native) const {
         const auto found = byNative_.find(native);
         return found == byNative_.end() ? nullptr : found->second;
@@ -473,8 +351,8 @@ class X11Host final : public Host {
         const std::uint64_t now = NowMs();
         for (auto it = flashEnds_.begin(); it != flashEnds_.end();) {
             if (it->second <= now) {
-                if (Window* window = FindWindow(it->first); window && Native(*window)) {
-                    SetUrgent(Native(*window), false);
+                if (Window* window = FindWindow(it->first); window && NativeOf(*window)) {
+                    SetUrgent(NativeOf(*window), false);
                 }
                 it = flashEnds_.erase(it);
             } else {
@@ -491,52 +369,23 @@ class X11Host final : public Host {
             case Expose:
                 // The client area's pixels are kept, so an uncovered part is shown again as is.
                 if (event.xexpose.count == 0) {
-                    DrawClientEdge(*window);
-                    Show(*window, RECT{0, 0, window->clientWidth, window->clientHeight}, true);
+                    presenter_->DrawClientEdge(*window);
+                    presenter_->SendPixels(
+                        *window, RECT{0, 0, window->clientWidth, window->clientHeight}, true);
                 }
                 break;
             case ClientMessage:
                 TranslateClientMessage(handle, event.xclient);
                 break;
-            case UnmapNotify:
-                // Minimised or hidden by the desktop: the pointer grab has ended with it.
-                CaptureLost(handle);
-                break;
-            case EnterNotify:
-            case LeaveNotify:
-                // The server ended the grab (the window became unviewable, say), not we.
-                if (event.xcrossing.mode == NotifyUngrab && event.xcrossing.serial >= grabSerial_) {
-                    CaptureLost(handle);
-                }
-                break;
             case DestroyNotify:
                 DestroyedByOtherClient(*window);
                 return;
             case FocusIn:
-                if (Native(*window)) SetUrgent(Native(*window), false);
+                if (NativeOf(*window)) SetUrgent(NativeOf(*window), false);
                 flashEnds_.erase(handle);
                 break;
-            case FocusOut:
-                // Keys released elsewhere never tell us so.
-                held_.clear();
-                break;
-            case KeyPress:
-            case KeyRelease:
-                lastEventTime_ = event.xkey.time;
-                TranslateKey(handle, event.xkey);
-                break;
-            case MotionNotify: {
-                const int edge = EdgeWidth(*window);
-                Post(handle, WM_MOUSEMOVE, MouseKeys(event.xmotion.state),
-                     PointParam(event.xmotion.x - edge, event.xmotion.y - edge));
-                break;
-            }
-            case ButtonPress:
-            case ButtonRelease:
-                lastEventTime_ = event.xbutton.time;
-                TranslateButton(*window, event.xbutton);
-                break;
             default:
+                input_.Translate(*window, event);
                 break;
         }
     }
@@ -545,10 +394,10 @@ class X11Host final : public Host {
     // gone, so the program hears of it as of any destruction, and a main window's WM_DESTROY
     // ends the program as a close would.
     void DestroyedByOtherClient(Window& window) {
-        const ::Window native = Native(window);
+        const ::Window native = NativeOf(window);
         byNative_.erase(native);
         flashEnds_.erase(window.handle);
-        shown_.erase(native);
+        presenter_->Forget(native);
         window.native = nullptr;
         Destroy(window.handle);
     }
@@ -568,94 +417,16 @@ class X11Host final : public Host {
         }
     }
 
-    void TranslateKey(HWND handle, XKeyEvent& event) {
-        KeySym symbol = XLookupKeysym(&event, 0);
-        // With Num Lock on, the keypad's digits are digits.
-        if ((event.state & Mod2Mask) != 0 && symbol >= XK_KP_Home && symbol <= XK_KP_Delete) {
-            const KeySym shifted = XLookupKeysym(&event, 1);
-            if (shifted != NoSymbol) symbol = shifted;
-        }
-        const WPARAM key = x11::VirtualKeyOf(symbol);
-        if (key == 0) return;
-        const bool down = event.type == KeyPress;
-        const bool wasDown = held_.count(event.keycode) != 0;
-        if (down) {
-            held_.insert(event.keycode);
-        } else {
-            held_.erase(event.keycode);
-        }
-        const bool alt = (event.state & Mod1Mask) != 0 || key == VK_MENU;
-        // Bits: repeat count 1, scan code, Alt held (29), key was down before (30), released (31).
-        // X key codes are the kernel's codes plus 8, which are the platform's scan codes.
-        const unsigned scanCode = event.keycode >= 8 ? event.keycode - 8 : 0;
-        LPARAM lParam = 1 | (static_cast<LPARAM>(scanCode & 0xFF) << 16);
-        if (alt) lParam |= LPARAM{1} << 29;
-        if (!down || wasDown) lParam |= LPARAM{1} << 30;
-        if (!down) lParam |= LPARAM{1} << 31;
-        const bool system = alt || key == VK_F10;
-        const UINT message =
-            down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-        Post(handle, message, key, lParam);
-    }
-
-    void TranslateButton(const Window& window, const XButtonEvent& event) {
-        const bool down = event.type == ButtonPress;
-        if (event.button == WheelUpButton || event.button == WheelDownButton) {
-            if (!down) return;
-            const auto delta =
-                static_cast<short>(event.button == WheelUpButton ? WHEEL_DELTA : -WHEEL_DELTA);
-            // The wheel message carries screen coordinates.
-            Post(window.handle, WM_MOUSEWHEEL,
-                 MAKEWPARAM(static_cast<WORD>(MouseKeys(event.state)), static_cast<WORD>(delta)),
-                 PointParam(event.x_root, event.y_root));
-            return;
-        }
-        // The state is from before the event; the platform's is from after it.
-        const unsigned mask = ButtonMask(event.button);
-        const unsigned state = down ? event.state | mask : event.state & ~mask;
-        bool doubleClick = false;
-        if (down) {
-            // The second click of a pair is the double-click; a third starts a new pair.
-            doubleClick = (window.windowClass.style & CS_DBLCLKS) != 0 && !lastWasDouble_ &&
-                          event.window == lastClick_.window && event.button == lastClick_.button &&
-                          event.time - lastClick_.time <= DoubleClickMs &&
-                          std::abs(event.x - lastClick_.x) <= DoubleClickRadius &&
-                          std::abs(event.y - lastClick_.y) <= DoubleClickRadius;
-            lastWasDouble_ = doubleClick;
-            lastClick_ = event;
-        }
-        UINT message = 0;
-        switch (event.button) {
-            case Button1:
-                message = down ? (doubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
-                break;
-            case Button3:
-                message = down ? (doubleClick ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP;
-                break;
-            case Button2:
-                message = down ? (doubleClick ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP;
-                break;
-            default:
-                return;
-        }
-        const int edge = EdgeWidth(window);
-        Post(window.handle, message, MouseKeys(state), PointParam(event.x - edge, event.y - edge));
-    }
-
     Display* display_;
     XVisualInfo visual_;
     ::Window root_ = 0;
     Colormap colormap_ = 0;
-    GC gc_ = nullptr;
+    std::unique_ptr<x11::Presenter> presenter_;
+    x11::Input input_;
     Atoms atoms_{};
-    ::Time lastEventTime_ = CurrentTime;
-    unsigned long grabSerial_ = 0;
-    XButtonEvent lastClick_{};
-    bool lastWasDouble_ = false;
-    std::set<unsigned> held_;
     std::map<::Window, HWND> byNative_;
-    std::map<::Window, std::vector<std::uint32_t>> shown_;
     std::map<HWND, std::uint64_t> flashEnds_;
+    TaskbarFactory taskbar_ = nullptr;
 };
 
 std::unique_ptr<X11Host> host;
@@ -690,6 +461,10 @@ Host* OpenDisplayHost(std::string& error) {
     XSetErrorHandler(IgnoreError);
     host = std::make_unique<X11Host>(display, visual);
     return host.get();
+}
+
+void OfferTaskbar(TaskbarFactory factory) {
+    if (host) host->OfferTaskbar(factory);
 }
 
 void CloseDisplayHost() {

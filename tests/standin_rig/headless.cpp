@@ -6,12 +6,11 @@
 #include <map>
 #include <set>
 
-#include "faults.h"
 #include "gdi_objects.h"
 #include "host.h"
 #include "sound.h"
-#include "taskbar.h"
 #include "trace.h"
+#include "window_input.h"
 #include "window_system.h"
 
 namespace {
@@ -60,9 +59,7 @@ class HeadlessHost final : public standin::Host {
         }
     }
 
-    void Capture(Window* window) override {
-        ++(window != nullptr ? counts.captures : counts.releases);
-    }
+    void GrabPointer(Window*) override {}
     bool Raise(Window&) override {
         ++counts.raised;
         return true;
@@ -94,16 +91,19 @@ class HeadlessHost final : public standin::Host {
     }
 
     void WakeDisplay() override { ++counts.displayWakes; }
+
+    standin::TaskbarFactory TaskbarOffer() override { return taskbar; }
+    bool AnnouncesTaskbarButtons() override { return taskbarButtons; }
+    bool Refuses(const char* call) override { return failing.count(call) != 0; }
+
+    standin::TaskbarFactory taskbar = nullptr;
+    bool taskbarButtons = false;
+    std::set<std::string, std::less<>> failing;
 };
 
 HeadlessHost& Host() {
     static HeadlessHost host;
     return host;
-}
-
-std::set<std::string>& Failing() {
-    static std::set<std::string> failing;
-    return failing;
 }
 
 // A taskbar object that records its calls, for tests of the taskbar path the desktop lacks.
@@ -157,28 +157,7 @@ ITaskbarList3* MakeRecordingTaskbar() {
     return new RecordingTaskbar();
 }
 
-LPARAM KeyParam(WPARAM key, bool alt, bool wasDown, bool release) {
-    LPARAM lParam = 1 | (static_cast<LPARAM>(key & 0xFF) << 16);
-    if (alt) lParam |= LPARAM{1} << 29;
-    if (wasDown) lParam |= LPARAM{1} << 30;
-    if (release) lParam |= LPARAM{1} << 31;
-    return lParam;
-}
-
-LPARAM PointParam(int x, int y) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)),
-                      static_cast<WORD>(static_cast<short>(y)));
-}
-
 }  // namespace
-
-namespace standin {
-
-bool ShouldFail(const char* call) {
-    return Failing().count(call) != 0;
-}
-
-}  // namespace standin
 
 namespace headless {
 
@@ -193,9 +172,9 @@ void Reset(const Options& options) {
     host.shown.clear();
     host.counts = DesktopCounts{};
     host.waits.clear();
-    Failing().clear();
-    standin::SetTaskbarFactory(options.taskbar ? MakeRecordingTaskbar : nullptr);
-    standin::AnnounceTaskbarButtons(options.taskbarButtons);
+    host.failing.clear();
+    host.taskbar = options.taskbar ? MakeRecordingTaskbar : nullptr;
+    host.taskbarButtons = options.taskbarButtons;
     standin::trace::Enable(true);
     standin::trace::Clear();
 }
@@ -217,12 +196,12 @@ bool Exhausted() {
 }
 
 void Fail(const std::string& call) {
-    Failing().insert(call);
+    Host().failing.insert(call);
 }
 
 HWND MainWindow() {
     for (Window* window : standin::AllWindows()) {
-        if (standin::trace::Label(window->handle) == "hwnd") return window->handle;
+        if (window->byProgram) return window->handle;
     }
     return nullptr;
 }
@@ -235,12 +214,13 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     standin::Post(window, message, wParam, lParam);
 }
 
+// Keys carry the key code as their scan code: nothing reads it but the trace.
 void KeyDown(HWND window, WPARAM key, bool repeat) {
-    Post(window, WM_KEYDOWN, key, KeyParam(key, false, repeat, false));
+    standin::PostKey(window, key, true, repeat, false, static_cast<unsigned>(key));
 }
 
 void KeyUp(HWND window, WPARAM key) {
-    Post(window, WM_KEYUP, key, KeyParam(key, false, true, true));
+    standin::PostKey(window, key, false, true, false, static_cast<unsigned>(key));
 }
 
 void Key(HWND window, WPARAM key) {
@@ -249,23 +229,23 @@ void Key(HWND window, WPARAM key) {
 }
 
 void AltKey(HWND window, WPARAM key) {
-    Post(window, WM_SYSKEYDOWN, key, KeyParam(key, true, false, false));
-    Post(window, WM_SYSKEYUP, key, KeyParam(key, true, true, true));
+    standin::PostKey(window, key, true, false, true, static_cast<unsigned>(key));
+    standin::PostKey(window, key, false, true, true, static_cast<unsigned>(key));
 }
 
 void Move(HWND window, int x, int y, bool leftHeld) {
-    Post(window, WM_MOUSEMOVE, leftHeld ? MK_LBUTTON : 0, PointParam(x, y));
+    Post(window, WM_MOUSEMOVE, leftHeld ? MK_LBUTTON : 0, standin::PointParam(x, y));
 }
 
 void Click(HWND window, int x, int y) {
-    Post(window, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
-    Post(window, WM_LBUTTONUP, 0, PointParam(x, y));
+    const auto now = static_cast<DWORD>(Host().clock);
+    standin::PostButton(window, standin::MouseButton::Left, true, x, y, MK_LBUTTON, now);
+    standin::PostButton(window, standin::MouseButton::Left, false, x, y, 0, now);
 }
 
 void DoubleClick(HWND window, int x, int y) {
     Click(window, x, y);
-    Post(window, WM_LBUTTONDBLCLK, MK_LBUTTON, PointParam(x, y));
-    Post(window, WM_LBUTTONUP, 0, PointParam(x, y));
+    Click(window, x, y);
 }
 
 void Wheel(HWND window, int delta) {
@@ -305,7 +285,7 @@ std::vector<std::string> TakeTrace() {
     return standin::trace::Take();
 }
 
-Frame Capture(HWND window) {
+Frame ClientPixels(HWND window) {
     Frame frame;
     Window* found = standin::FindWindow(window);
     if (found == nullptr) return frame;
@@ -319,12 +299,6 @@ Frame Capture(HWND window) {
         frame.pixels.insert(frame.pixels.end(), row, row + frame.width);
     }
     return frame;
-}
-
-bool SavePng(HWND window, const std::string& path) {
-    Window* found = standin::FindWindow(window);
-    return found != nullptr &&
-           cairo_surface_write_to_png(found->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 int LiveGdiObjects() {

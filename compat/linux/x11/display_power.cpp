@@ -1,4 +1,4 @@
-#include "x11_display_power.h"
+#include "x11/display_power.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>

@@ -1,7 +1,7 @@
 // Opening the X display with a bounded wait. Xlib has no timeout of its own: it blocks until the
 // server answers the connection setup. So the opening runs on a thread of its own; when the wait
 // is over the thread is left behind, blocked, and the process goes on to end.
-#include "x11_connect.h"
+#include "x11/connect.h"
 
 #include <condition_variable>
 #include <memory>

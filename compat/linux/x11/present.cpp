@@ -1,0 +1,121 @@
+// Sending a window's pixels to its X window: only the rows of each strip of columns that changed
+// since the window last showed them, and the sunken client edge around them.
+#include "x11/present.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace standin::x11 {
+
+namespace {
+
+// Wide enough to keep requests few, narrow enough that a changed digit does not send its row's
+// neighbours.
+constexpr int StripWidth = 32;
+
+struct Pixels {
+    std::uint32_t* data;
+    int rowPixels;
+    std::uint32_t* At(int x, int y) const {
+        return data + static_cast<std::ptrdiff_t>(y) * rowPixels + x;
+    }
+};
+
+}  // namespace
+
+Presenter::Presenter(Display* display, const XVisualInfo& visual)
+    : display_(display), visual_(visual) {}
+
+Presenter::~Presenter() {
+    if (gc_ != nullptr) XFreeGC(display_, gc_);
+}
+
+void Presenter::WindowCreated(::Window native) {
+    if (gc_ == nullptr) gc_ = XCreateGC(display_, native, 0, nullptr);
+}
+
+void Presenter::Forget(::Window native) {
+    shown_.erase(native);
+}
+
+// Puts what differs in `area` from what the window last showed (all of it with `whole`)
+// into the window, a strip of columns at a time, and flushes without waiting for any reply.
+// A second's frame changes a digit or two, the ring's edge and the bar's end, so this sends
+// a fraction of the frame.
+void Presenter::SendPixels(Window& window, const RECT& area, bool whole) {
+    const ::Window native = NativeOf(window);
+    if (native == 0 || !window.visible || window.surface == nullptr) return;
+    cairo_surface_flush(window.surface);
+    const Pixels now{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(window.surface)),
+                     cairo_image_surface_get_stride(window.surface) / 4};
+    const int width = window.clientWidth;
+    const int height = window.clientHeight;
+    std::vector<std::uint32_t>& shown = shown_[native];
+    const auto size = static_cast<std::size_t>(now.rowPixels) * static_cast<std::size_t>(height);
+    if (shown.size() != size) {
+        shown.assign(size, 0);
+        whole = true;
+    }
+    const Pixels before{shown.data(), now.rowPixels};
+    const int left = std::clamp<int>(area.left, 0, width);
+    const int right = std::clamp<int>(area.right, left, width);
+    const int top = std::clamp<int>(area.top, 0, height);
+    const int bottom = std::clamp<int>(area.bottom, top, height);
+
+    // The image only borrows the rows: it is told the whole buffer and sends rectangles.
+    XImage* image =
+        XCreateImage(display_, visual_.visual, static_cast<unsigned>(visual_.depth), ZPixmap, 0,
+                     reinterpret_cast<char*>(now.data), static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), 32, now.rowPixels * 4);
+    if (image == nullptr) return;
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    const int edge = EdgeWidth(window);
+    for (int stripLeft = left; stripLeft < right; stripLeft += StripWidth) {
+        const int stripRight = std::min(right, stripLeft + StripWidth);
+        const auto rowBytes = static_cast<std::size_t>(stripRight - stripLeft) * 4;
+        auto same = [&](int row) {
+            return std::memcmp(now.At(stripLeft, row), before.At(stripLeft, row), rowBytes) == 0;
+        };
+        int first = top;
+        int last = bottom;
+        if (!whole) {
+            while (first < last && same(first)) ++first;
+            while (last > first && same(last - 1)) --last;
+        }
+        if (first == last) continue;
+        for (int row = first; row < last; ++row) {
+            std::memcpy(before.At(stripLeft, row), now.At(stripLeft, row), rowBytes);
+        }
+        XPutImage(display_, native, gc_, image, stripLeft, first, stripLeft + edge, first + edge,
+                  static_cast<unsigned>(stripRight - stripLeft),
+                  static_cast<unsigned>(last - first));
+    }
+    image->data = nullptr;
+    XDestroyImage(image);
+    XFlush(display_);
+}
+
+void Presenter::DrawClientEdge(const Window& window) {
+    const ::Window native = NativeOf(window);
+    if (native == 0 || EdgeWidth(window) == 0) return;
+    const int w = window.clientWidth + 2 * ClientEdgeWidth;
+    const int h = window.clientHeight + 2 * ClientEdgeWidth;
+    struct Stroke {
+        int x, y, width, height;
+        unsigned long grey;
+    };
+    // Outer ring: shadow above and left, highlight below and right; inner ring darker.
+    const Stroke strokes[] = {
+        {0, 0, w, 1, 160},         {0, 0, 1, h, 160},         {0, h - 1, w, 1, 255},
+        {w - 1, 0, 1, h, 255},     {1, 1, w - 2, 1, 105},     {1, 1, 1, h - 2, 105},
+        {1, h - 2, w - 2, 1, 227}, {w - 2, 1, 1, h - 2, 227},
+    };
+    for (const Stroke& s : strokes) {
+        XSetForeground(display_, gc_, s.grey << 16 | s.grey << 8 | s.grey);
+        XFillRectangle(display_, native, gc_, s.x, s.y, static_cast<unsigned>(s.width),
+                       static_cast<unsigned>(s.height));
+    }
+}
+
+}  // namespace standin::x11

@@ -147,6 +147,18 @@ def ico_bytes(rows):
     return directory + entry + image
 
 
+def encode_png(size, colour_type, raw):
+    """A square PNG of 8-bit channels from its filtered scanlines (colour type 2: RGB, 6: RGBA)."""
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
 def png_bytes(rows, scale):
     """A PNG of the image enlarged by whole pixels, over a light checkerboard."""
     raw = bytearray()
@@ -158,15 +170,7 @@ def png_bytes(rows, scale):
                 line += bytes(round((c * a + check * (255 - a)) / 255) for c in (r, g, b))
         for _ in range(scale):
             raw += b"\x00" + line
-    width = height = SIZE * scale
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
-                                                                0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return encode_png(SIZE * scale, 2, raw)
 
 
 def rgba_png_bytes(rows):
@@ -174,15 +178,7 @@ def rgba_png_bytes(rows):
     raw = bytearray()
     for row in rows:
         raw += b"\x00" + bytes(channel for pixel in row for channel in pixel)
-    size = len(rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6,
-                                                                0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return encode_png(len(rows), 6, raw)
 
 
 def main():

@@ -8,20 +8,9 @@ cd "$(dirname "$0")/.." || exit 1
 export OVENBELL_WINEPREFIX=$PWD/build/mingw-x64/wine-prefix
 screenshots=$PWD/build/mingw-x64/e2e-screenshots
 
-failed_steps=()
-step() {
-    local name="$1"
-    shift
-    echo "--- windows: $name"
-    local started=$SECONDS
-    if "$@"; then
-        echo "--- windows: $name passed in $((SECONDS - started)) s"
-    else
-        echo "--- windows: $name FAILED after $((SECONDS - started)) s"
-        failed_steps+=("$name")
-        return 1
-    fi
-}
+stage_name=windows
+# shellcheck source=stage_steps.sh
+source scripts/stage_steps.sh
 
 build() {
     timeout 300 cmake --preset "$1" >/dev/null && timeout 900 cmake --build --preset "$1"
@@ -78,10 +67,4 @@ size_budget() {
     ((over == 0))
 }
 step "size budget of both exes" size_budget 32768
-
-if ((${#failed_steps[@]} == 0)); then
-    echo "windows stage: all steps passed"
-else
-    echo "windows stage: FAILED: ${failed_steps[*]}"
-    exit 1
-fi
+finish_stage

@@ -9,32 +9,9 @@ cd "$(dirname "$0")/.." || exit 1
 export OVENBELL_WINE32_PREFIX=$PWD/build/mingw-i686/wine32-prefix
 exe=build/mingw-i686/ovenbell.exe
 screenshots=$PWD/build/mingw-i686/e2e32-screenshots
-stage_started=$SECONDS
-
-failed_steps=()
-step() {
-    local name="$1"
-    shift
-    echo "--- windows32: $name"
-    local started=$SECONDS
-    if "$@"; then
-        echo "--- windows32: $name passed in $((SECONDS - started)) s"
-    else
-        echo "--- windows32: $name FAILED after $((SECONDS - started)) s"
-        failed_steps+=("$name")
-        return 1
-    fi
-}
-
-finish() {
-    local total=$((SECONDS - stage_started))
-    if ((${#failed_steps[@]} == 0)); then
-        echo "windows32 stage: all steps passed in $total s"
-    else
-        echo "windows32 stage: FAILED after $total s: ${failed_steps[*]}"
-        exit 1
-    fi
-}
+stage_name=windows32
+# shellcheck source=stage_steps.sh
+source scripts/stage_steps.sh
 
 # The i386 packages need the foreign architecture first, so setup.sh cannot install them.
 i386_packages() {
@@ -113,13 +90,13 @@ wine_down() {
     ovenbell_wine32_shutdown
 }
 
-step "i386 packages of the 32-bit Wine" i386_packages || finish
-step "build mingw-i686" build || finish
+step "i386 packages of the 32-bit Wine" i386_packages || finish_stage
+step "build mingw-i686" build || finish_stage
 step "build the unit tests for i686" build_unit_tests && unit_tests_built=1
-step "i386 code" i386_code || finish
-step "fresh win32 prefix" timeout 300 scripts/wine32/new-prefix || finish
+step "i386 code" i386_code || finish_stage
+step "fresh win32 prefix" timeout 300 scripts/wine32/new-prefix || finish_stage
 [[ -n ${unit_tests_built-} ]] &&
     step "unit tests of the shipped build under 32-bit Wine" unit_tests
 step "e2e smoke on the 32-bit exe under 32-bit Wine" smoke
 step "wine32 shutdown" wine_down
-finish
+finish_stage

@@ -13,26 +13,6 @@ stage_name=windows32
 # shellcheck source=stage_steps.sh
 source scripts/stage_steps.sh
 
-# The i386 packages need the foreign architecture first, so setup.sh cannot install them.
-i386_packages() {
-    local sudo="" wanted missing=()
-    [[ $(id -u) -eq 0 ]] || sudo="sudo"
-    mapfile -t wanted < <(sed 's/#.*//' scripts/wine32/packages-i386.txt | tr -s ' \t' '\n' |
-        sed '/^$/d')
-    for p in "${wanted[@]}"; do
-        [[ $(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) == "install ok installed" ]] ||
-            missing+=("$p")
-    done
-    ((${#missing[@]} == 0)) && return 0
-    echo "installing: ${missing[*]}"
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        $sudo dpkg --add-architecture i386 || return 1
-    fi
-    timeout 300 $sudo apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive timeout 600 $sudo apt-get install -y -qq \
-            --no-install-recommends "${missing[@]}" >/dev/null
-}
-
 build() {
     timeout 300 cmake --preset mingw-i686 >/dev/null &&
         timeout 900 cmake --build --preset mingw-i686 &&
@@ -90,7 +70,6 @@ wine_down() {
     ovenbell_wine32_shutdown
 }
 
-step "i386 packages of the 32-bit Wine" i386_packages || finish_stage
 step "build mingw-i686" build || finish_stage
 step "build the unit tests for i686" build_unit_tests && unit_tests_built=1
 step "i386 code" i386_code || finish_stage

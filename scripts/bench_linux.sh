@@ -155,7 +155,7 @@ measure_round() {
     idle=$(per_second $(($(wakeups "$timer") - wake0)) "$idle_period")
     [ "$(changes Ovenbell)" = no ] && frozen=yes || frozen=no
     xdotool search --onlyvisible --name '^Ovenbell$' windowactivate --sync key space
-    # jwm's tray runs an xclock of its own: ours gets a title of its own.
+    # A title of its own, so that no other clock on the desktop is taken for it.
     launch xclock-bench xclock -update 1 -title xclock-bench
     clock=$launched clock_first=$first
     sleep 1

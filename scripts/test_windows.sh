@@ -30,13 +30,13 @@ check_exe() {
 e2e() {
     rm -rf "$screenshots"
     timeout 300 /usr/bin/python3 tests/e2e/e2e.py \
-        --launch "scripts/wine/wine64-run build/mingw-x64/ovenbell.exe" --out "$screenshots" \
+        --launch "scripts/wine/run 64 build/mingw-x64/ovenbell.exe" --out "$screenshots" \
         --no-focus-from-others
 }
 
 wine_down() {
-    # shellcheck source=wine/wine-env.sh
-    source scripts/wine/wine-env.sh
+    # shellcheck source=wine/env.sh
+    source scripts/wine/env.sh 64
     ovenbell_wine_shutdown
 }
 
@@ -45,7 +45,7 @@ if step "build mingw-i686" build mingw-i686; then
         pei-i386
 fi
 if step "build mingw-x64" build mingw-x64; then
-    if step "fresh wine prefix" timeout 300 scripts/wine/new-prefix; then
+    if step "fresh wine prefix" timeout 300 scripts/wine/new-prefix 64; then
         # Unit tests under wine64 and the 64-bit exe's import and resource checks.
         step "ctest mingw-x64 under wine64" timeout 600 ctest --preset mingw-x64
         wine_down

@@ -6,7 +6,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
-export OVENBELL_WINE32_PREFIX=$PWD/build/mingw-i686/wine32-prefix
+export OVENBELL_WINEPREFIX=$PWD/build/mingw-i686/wine32-prefix
 exe=build/mingw-i686/ovenbell.exe
 screenshots=$PWD/build/mingw-i686/e2e32-screenshots
 stage_name=windows32
@@ -33,7 +33,7 @@ unit_tests() {
     local test output failed=0
     for test in core_tests start_seconds_tests face_model_tests; do
         echo "$test:"
-        output=$(DISPLAY='' OVENBELL_WINE_TIMEOUT=300 scripts/wine32/wine32-run \
+        output=$(DISPLAY='' OVENBELL_WINE_TIMEOUT=300 scripts/wine/run 32 \
             "build/mingw-i686-tests/tests/$test.exe" --gtest_brief=1 2>&1) || failed=1
         grep -v '^qemu: uncaught target signal' <<<"$output"
         # A run cut short on a busy machine has been seen to exit with 0: only GoogleTest's own
@@ -54,26 +54,26 @@ i386_code() {
     else
         echo "the kernel runs no i386 code: qemu-i386-static in a private binfmt_misc"
     fi
-    timeout 120 scripts/wine32/with-i386 /usr/lib/wine/wine --version
+    timeout 120 scripts/wine/with-i386 /usr/lib/wine/wine --version
 }
 
 smoke() {
     rm -rf "$screenshots"
     # Emulated Wine starts slowly (first paint in 6-30 s), hence the driver's waits times three.
-    timeout 420 /usr/bin/python3 scripts/wine32/smoke.py \
-        --launch "scripts/wine32/wine32-run $exe" --slow 3 --out "$screenshots"
+    timeout 420 /usr/bin/python3 tests/e2e/smoke.py \
+        --launch "scripts/wine/run 32 $exe" --slow 3 --out "$screenshots"
 }
 
 wine_down() {
-    # shellcheck source=SCRIPTDIR/wine32/wine32-env.sh
-    source scripts/wine32/wine32-env.sh
-    ovenbell_wine32_shutdown
+    # shellcheck source=wine/env.sh
+    source scripts/wine/env.sh 32
+    ovenbell_wine_shutdown
 }
 
 step "build mingw-i686" build || finish_stage
 step "build the unit tests for i686" build_unit_tests && unit_tests_built=1
 step "i386 code" i386_code || finish_stage
-step "fresh win32 prefix" timeout 300 scripts/wine32/new-prefix || finish_stage
+step "fresh win32 prefix" timeout 300 scripts/wine/new-prefix 32 || finish_stage
 [[ -n ${unit_tests_built-} ]] &&
     step "unit tests of the shipped build under 32-bit Wine" unit_tests
 step "e2e smoke on the 32-bit exe under 32-bit Wine" smoke

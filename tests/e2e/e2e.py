@@ -3,7 +3,7 @@
 checked from screenshots. The same scenarios run against any build: the launch command is a
 parameter, and the program's first argument (the start seconds) is appended to it.
 
-    tests/e2e/e2e.py --launch "scripts/wine/wine64-run build/mingw-x64/ovenbell.exe"
+    tests/e2e/e2e.py --launch "scripts/wine/run 64 build/mingw-x64/ovenbell.exe"
     tests/e2e/e2e.py --launch build/linux-debug/ovenbell --slow 3 --only overtime
 
 Without --display it starts its own Xvfb with jwm and ends them afterwards. Screenshots of every

@@ -8,9 +8,8 @@ cd "$(dirname "$0")/.." || exit 1
 export OVENBELL_WINEPREFIX=$PWD/build/mingw-x64/wine-prefix
 screenshots=$PWD/build/mingw-x64/e2e-screenshots
 
-stage_name=windows
-# shellcheck source=stage_steps.sh
-source scripts/stage_steps.sh
+# shellcheck source=SCRIPTDIR/stage_steps.sh
+source scripts/stage_steps.sh windows
 
 build() {
     timeout 300 cmake --preset "$1" >/dev/null && timeout 900 cmake --build --preset "$1"
@@ -35,7 +34,7 @@ e2e() {
 }
 
 wine_down() {
-    # shellcheck source=wine/env.sh
+    # shellcheck source=SCRIPTDIR/wine/env.sh
     source scripts/wine/env.sh 64
     ovenbell_wine_shutdown
 }

@@ -9,9 +9,8 @@ cd "$(dirname "$0")/.." || exit 1
 export OVENBELL_WINEPREFIX=$PWD/build/mingw-i686/wine32-prefix
 exe=build/mingw-i686/ovenbell.exe
 screenshots=$PWD/build/mingw-i686/e2e32-screenshots
-stage_name=windows32
-# shellcheck source=stage_steps.sh
-source scripts/stage_steps.sh
+# shellcheck source=SCRIPTDIR/stage_steps.sh
+source scripts/stage_steps.sh windows32
 
 build() {
     timeout 300 cmake --preset mingw-i686 >/dev/null &&
@@ -65,7 +64,7 @@ smoke() {
 }
 
 wine_down() {
-    # shellcheck source=wine/env.sh
+    # shellcheck source=SCRIPTDIR/wine/env.sh
     source scripts/wine/env.sh 32
     ovenbell_wine_shutdown
 }

@@ -18,8 +18,10 @@ import e2e  # noqa: E402
 
 def main():
     size = sys.argv[1] if len(sys.argv) > 1 else "1024x768"
-    # The caller ends the desktop with a signal; leaving through the `finally` closes it.
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    # The caller ends the desktop with a signal; leaving through the `finally` closes it. Ctrl+C
+    # reaches the whole process group: the caller ends its programs first, then the desktop.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, lambda *_: sys.exit(0))
     desktop = e2e.Desktop(None, size)
     try:

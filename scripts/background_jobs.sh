@@ -18,20 +18,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a private Xvfb of the given size (WxH) with jwm on it, and exports its DISPLAY.
+# Starts a private Xvfb of the given size (WxH) with jwm on it, the end-to-end driver's own, and
+# exports its DISPLAY.
 start_virtual_display() {
-    # Xvfb picks a free display number and writes it, with a newline, to the descriptor it is given.
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+    local repo
+    repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    /usr/bin/python3 "$repo/tests/e2e/virtual_desktop.py" "$1" >"$scratch/display" &
     pids+=($!)
     for _ in $(seq 300); do
-        grep -q . "$scratch/display" 2>/dev/null && break
+        grep -q . "$scratch/display" 2>/dev/null || ! kill -0 "${pids[-1]}" 2>/dev/null && break
         sleep 0.1
     done
-    local number
-    number=$(head -n1 "$scratch/display")
-    [ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$number"
-    jwm >/dev/null 2>&1 &
-    pids+=($!)
-    sleep 1
+    local display
+    display=$(head -n1 "$scratch/display")
+    [ -n "$display" ] || { echo "the virtual display did not start" >&2; exit 1; }
+    export DISPLAY="$display"
 }

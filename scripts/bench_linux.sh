@@ -13,11 +13,9 @@ period="${1:-60}"
 idle_period="${2:-10}"
 rounds="${3:-3}"
 
-build=build/linux-compat-release
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVENBELL_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target ovenbell -j2 >/dev/null
+build=build/linux-release
+[ -f "$build/build.ninja" ] || cmake --preset linux-release >/dev/null
+cmake --build --preset linux-release -j2 >/dev/null
 
 # shellcheck source=background_jobs.sh
 source "$(dirname "${BASH_SOURCE[0]}")/background_jobs.sh"
@@ -157,7 +155,7 @@ measure_round() {
     idle=$(per_second $(($(wakeups "$timer") - wake0)) "$idle_period")
     [ "$(changes Ovenbell)" = no ] && frozen=yes || frozen=no
     xdotool search --onlyvisible --name '^Ovenbell$' windowactivate --sync key space
-    # jwm's tray runs an xclock of its own: ours gets a title of its own.
+    # A title of its own, so that no other clock on the desktop is taken for it.
     launch xclock-bench xclock -update 1 -title xclock-bench
     clock=$launched clock_first=$first
     sleep 1

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Linux program (build/linux-compat-release) when something changed and starts it on
+# Builds the Linux program (the linux-release preset) when something changed and starts it on
 # this desktop, or on a virtual display with --virtual FOLDER.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build/linux-compat-release
+build=build/linux-release
 program="$build/ovenbell"
 
 usage() {
@@ -15,9 +15,9 @@ usage() {
 build_program() {
     if [ ! -f "$build/build.ninja" ]; then
         echo "configuring $build ..."
-        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVENBELL_TESTS=OFF >/dev/null
+        cmake --preset linux-release >/dev/null
     fi
-    cmake --build "$build" --target ovenbell -j2 | grep -v '^ninja: no work to do' || true
+    cmake --build --preset linux-release -j2 | grep -v '^ninja: no work to do' || true
     [ -x "$program" ] || { echo "the build did not produce $program" >&2; exit 1; }
 }
 

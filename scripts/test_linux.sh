@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Linux build stage: builds the native program on the Win32 stand-in, runs the headless tests of
-# the stand-in, shell and painter, then the shared end-to-end scenarios in a virtual X display.
+# Linux program stage: what only the whole program on a display can show, on the linux-debug
+# build whose unit and headless tests the unit stage has run: the answers without a display,
+# --help and --version, closed descriptors, the shared end-to-end scenarios in a virtual X display
+# and the launcher progress on a session bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build/linux-compat
-jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$build" -j"$jobs"
+preset=linux-debug
+build=build/$preset
+# Nothing to do after the unit stage; run alone, this builds the tree.
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j2
 
 status=0
-ctest --test-dir "$build" -L linux_headless --output-on-failure --timeout 300 || status=1
 
 # Without a display the program says so and fails, whether none is named or the named one is
 # not there.

@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Package stage: builds the Linux release, checks what `cmake --install` puts in place, packs the
-# Debian package with CPack, installs it on this machine with apt-get, runs `ovenbell` from the
-# PATH in a virtual display and checks its face, its window class and its tones, then removes the
-# package and checks that nothing of it is left. Needs root (or sudo) for apt-get.
+# Package stage: builds the linux-release preset, checks what `cmake --install` puts in place,
+# packs the Debian package with CPack, installs it on this machine with apt-get, runs `ovenbell`
+# from the PATH in a virtual display and checks its face, its window class and its tones, then
+# removes the package and checks that nothing of it is left. Needs root (or sudo) for apt-get.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build/linux-package
-jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+build=build/linux-release
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"; }
@@ -20,8 +19,8 @@ status=0
 fail() { echo "FAIL $*"; status=1; }
 pass() { echo "PASS $*"; }
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVENBELL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs"
+cmake --preset linux-release >/dev/null
+cmake --build --preset linux-release -j2
 
 # What an install from source puts under its prefix (/usr/local unless given).
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")

@@ -8,20 +8,8 @@ cd "$(dirname "$0")/.." || exit 1
 export OVENBELL_WINEPREFIX=$PWD/build/mingw-x64/wine-prefix
 screenshots=$PWD/build/mingw-x64/e2e-screenshots
 
-failed_steps=()
-step() {
-    local name="$1"
-    shift
-    echo "--- windows: $name"
-    local started=$SECONDS
-    if "$@"; then
-        echo "--- windows: $name passed in $((SECONDS - started)) s"
-    else
-        echo "--- windows: $name FAILED after $((SECONDS - started)) s"
-        failed_steps+=("$name")
-        return 1
-    fi
-}
+# shellcheck source=SCRIPTDIR/stage_steps.sh
+source scripts/stage_steps.sh windows
 
 build() {
     timeout 300 cmake --preset "$1" >/dev/null && timeout 900 cmake --build --preset "$1"
@@ -41,13 +29,13 @@ check_exe() {
 e2e() {
     rm -rf "$screenshots"
     timeout 300 /usr/bin/python3 tests/e2e/e2e.py \
-        --launch "scripts/wine/wine64-run build/mingw-x64/ovenbell.exe" --out "$screenshots" \
+        --launch "scripts/wine/run 64 build/mingw-x64/ovenbell.exe" --out "$screenshots" \
         --no-focus-from-others
 }
 
 wine_down() {
-    # shellcheck source=wine/wine-env.sh
-    source scripts/wine/wine-env.sh
+    # shellcheck source=SCRIPTDIR/wine/env.sh
+    source scripts/wine/env.sh 64
     ovenbell_wine_shutdown
 }
 
@@ -56,7 +44,7 @@ if step "build mingw-i686" build mingw-i686; then
         pei-i386
 fi
 if step "build mingw-x64" build mingw-x64; then
-    if step "fresh wine prefix" timeout 300 scripts/wine/new-prefix; then
+    if step "fresh wine prefix" timeout 300 scripts/wine/new-prefix 64; then
         # Unit tests under wine64 and the 64-bit exe's import and resource checks.
         step "ctest mingw-x64 under wine64" timeout 600 ctest --preset mingw-x64
         wine_down
@@ -78,10 +66,4 @@ size_budget() {
     ((over == 0))
 }
 step "size budget of both exes" size_budget 32768
-
-if ((${#failed_steps[@]} == 0)); then
-    echo "windows stage: all steps passed"
-else
-    echo "windows stage: FAILED: ${failed_steps[*]}"
-    exit 1
-fi
+finish_stage

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts a program as a careless launcher would: with some of descriptors 0-2 closed and a font
 # configuration that makes fontconfig complain on standard error (it still finds the fonts).
-#     tests/e2e/closed_descriptors.sh "0 1 2" build/linux-compat/ovenbell 90
+#     tests/e2e/closed_descriptors.sh "0 1 2" build/linux-debug/ovenbell 90
 set -euo pipefail
 closed=$1
 shift

@@ -3,7 +3,7 @@
 checked from screenshots. The same scenarios run against any build: the launch command is a
 parameter, and the program's first argument (the start seconds) is appended to it.
 
-    tests/e2e/e2e.py --launch "scripts/wine/wine64-run build/mingw-x64/ovenbell.exe"
+    tests/e2e/e2e.py --launch "scripts/wine/run 64 build/mingw-x64/ovenbell.exe"
     tests/e2e/e2e.py --launch build/linux-debug/ovenbell --slow 3 --only overtime
 
 Without --display it starts its own Xvfb with jwm and ends them afterwards. Screenshots of every
@@ -62,20 +62,20 @@ def run(args, timeout=10, env=None):
 class Desktop:
     """An X display with a window manager: our own Xvfb + jwm, or one given by --display."""
 
-    def __init__(self, display):
+    def __init__(self, display, size="1024x768"):
         self.processes = []
         self.display = display
         if not display:
             try:
-                self.start()
+                self.start(size)
             except BaseException:
                 self.close()
                 raise
 
-    def start(self):
+    def start(self, size):
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten",
              "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)

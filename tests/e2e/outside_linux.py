@@ -2,7 +2,7 @@
 """End-to-end scenarios of the Linux build alone, where another X client acts on the timer's
 window from outside, built from the shared driver (tests/e2e/e2e.py), whose options it takes.
 
-    tests/e2e/outside_linux.py --launch build/linux-compat/ovenbell
+    tests/e2e/outside_linux.py --launch build/linux-debug/ovenbell
 """
 
 import ctypes

@@ -4,7 +4,7 @@ that goes from the stopped face through the countdown into the overtime flash an
 and one that floods the timer with F1, built from the shared end-to-end driver
 (tests/e2e/e2e.py), whose options it takes.
 
-    scripts/wine32/smoke.py --launch "scripts/wine32/wine32-run build/mingw-i686/ovenbell.exe"
+    tests/e2e/smoke.py --launch "scripts/wine/run 32 build/mingw-i686/ovenbell.exe"
 """
 
 import pathlib
@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # the driver's folder belongs to the other stages
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import e2e  # noqa: E402
 from e2e import BAR_GREY, PALE_RING, WHITE, check, is_flash_face, is_running_face  # noqa: E402

@@ -197,7 +197,7 @@ class X11Host final : public Host {
 
     bool Wait(std::optional<std::uint64_t> deadlineMs) override {
         if (XEventsQueued(display_, QueuedAlready) == 0) {
-            XFlush(display_);
+            SendQueued(display_);
             const std::uint64_t now = NowMs();
             std::optional<std::uint64_t> wake = deadlineMs;
             auto earlier = [&wake](std::uint64_t at) { wake = wake ? std::min(*wake, at) : at; };

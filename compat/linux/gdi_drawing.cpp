@@ -4,9 +4,12 @@
 #include "gdi_drawing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace standin::gdi {
 
@@ -115,6 +118,57 @@ std::string Latin1ToUtf8(const char* text, int length) {
     return utf8;
 }
 
+// A character's glyph and how far it moves the pen, in a scaled font.
+struct MappedGlyph {
+    unsigned long index = 0;
+    double xAdvance = 0;
+    double yAdvance = 0;
+    bool mapped = false;
+};
+
+// Lays out Latin-1 text as cairo would from its UTF-8 (each glyph where the advances of those
+// before it end), from a table per scaled font filled a character at a time: mapping the text
+// afresh on every call cost more than drawing it. The table keeps its font alive, so a font's
+// address is never reused for another while its table lasts; a program uses a handful of fonts.
+std::vector<cairo_glyph_t>& LayOut(cairo_scaled_font_t* scaled, const char* text, int length) {
+    static std::map<cairo_scaled_font_t*, std::array<MappedGlyph, 256>> tables;
+    static std::vector<cairo_glyph_t> glyphs;
+    auto table = tables.find(scaled);
+    if (table == tables.end()) {
+        table = tables.try_emplace(cairo_scaled_font_reference(scaled)).first;
+    }
+    glyphs.clear();
+    double x = 0;
+    double y = 0;
+    for (int i = 0; i < length; ++i) {
+        MappedGlyph& glyph = table->second[static_cast<unsigned char>(text[i])];
+        if (!glyph.mapped) {
+            const std::string utf8 = Latin1ToUtf8(text + i, 1);
+            cairo_glyph_t* mapped = nullptr;
+            int count = 0;
+            if (cairo_scaled_font_text_to_glyphs(
+                    scaled, 0, 0, utf8.c_str(), static_cast<int>(utf8.size()), &mapped, &count,
+                    nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
+                glyphs.clear();
+                return glyphs;
+            }
+            if (count == 1) {
+                cairo_text_extents_t extents;
+                cairo_scaled_font_glyph_extents(scaled, mapped, 1, &extents);
+                glyph.index = mapped[0].index;
+                glyph.xAdvance = extents.x_advance;
+                glyph.yAdvance = extents.y_advance;
+            }
+            cairo_glyph_free(mapped);
+            glyph.mapped = true;
+        }
+        glyphs.push_back(cairo_glyph_t{glyph.index, x, y});
+        x += glyph.xAdvance;
+        y += glyph.yAdvance;
+    }
+    return glyphs;
+}
+
 const fonts::ResolvedFont& SelectFont(DeviceContext& dc) {
     const Object* font = Current(dc.font);
     const fonts::ResolvedFont& resolved =
@@ -215,20 +269,11 @@ void DrawText(DeviceContext& dc, int x, int y, const char* text, int length) {
     cairo_t* cr = dc.cr;
     cairo_save(cr);
     const fonts::ResolvedFont& font = SelectFont(dc);
-    const std::string utf8 = Latin1ToUtf8(text, length);
-    // The text becomes glyphs once, for both measuring and drawing: the mapping costs more than
-    // either in a frame drawn once a second.
-    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
-    cairo_glyph_t* glyphs = nullptr;
-    int glyphCount = 0;
-    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.c_str(), static_cast<int>(utf8.size()),
-                                         &glyphs, &glyphCount, nullptr, nullptr,
-                                         nullptr) != CAIRO_STATUS_SUCCESS) {
-        cairo_restore(cr);
-        return;
-    }
+    // The text becomes glyphs once, for both measuring and drawing.
+    std::vector<cairo_glyph_t>& glyphs = LayOut(cairo_get_scaled_font(cr), text, length);
+    const int glyphCount = static_cast<int>(glyphs.size());
     cairo_text_extents_t extents;
-    cairo_glyph_extents(cr, glyphs, glyphCount, &extents);
+    cairo_glyph_extents(cr, glyphs.data(), glyphCount, &extents);
     const double width = extents.x_advance;
 
     double left = x;
@@ -250,12 +295,11 @@ void DrawText(DeviceContext& dc, int x, int y, const char* text, int length) {
         cairo_fill(cr);
     }
     SetColor(cr, dc.textColor);
-    for (int i = 0; i < glyphCount; ++i) {
-        glyphs[i].x += left;
-        glyphs[i].y += baseline;
+    for (cairo_glyph_t& glyph : glyphs) {
+        glyph.x += left;
+        glyph.y += baseline;
     }
-    cairo_show_glyphs(cr, glyphs, glyphCount);
-    cairo_glyph_free(glyphs);
+    cairo_show_glyphs(cr, glyphs.data(), glyphCount);
     cairo_restore(cr);
 }
 

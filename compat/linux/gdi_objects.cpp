@@ -135,7 +135,11 @@ HDC CreatePaintDc(Window& window, const RECT& clip) {
     context.handle = handle;
     context.window = &window;
     context.clip = clip;
-    context.cr = cairo_create(window.surface);
+    // The spare context's state is its first, kept by the save that ReleaseDc restores.
+    context.cr =
+        window.spareContext != nullptr ? window.spareContext : cairo_create(window.surface);
+    window.spareContext = nullptr;
+    cairo_save(context.cr);
     cairo_rectangle(context.cr, clip.left, clip.top, clip.right - clip.left,
                     clip.bottom - clip.top);
     cairo_clip(context.cr);
@@ -153,7 +157,13 @@ void ReleaseDc(HDC dc) {
     DeviceContext* context = FindDc(dc);
     if (context == nullptr) return;
     for (HGDIOBJ object : {context->pen, context->brush, context->font}) Unselect(object);
-    cairo_destroy(context->cr);
+    cairo_restore(context->cr);
+    if (context->window->spareContext == nullptr &&
+        cairo_status(context->cr) == CAIRO_STATUS_SUCCESS) {
+        context->window->spareContext = context->cr;
+    } else {
+        cairo_destroy(context->cr);
+    }
     trace::DropLabel(dc);
     State().contexts.erase(dc);
 }

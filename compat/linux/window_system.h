@@ -29,6 +29,7 @@ struct Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     ~Window() {
+        if (spareContext != nullptr) cairo_destroy(spareContext);
         if (surface != nullptr) cairo_surface_destroy(surface);
     }
 
@@ -53,6 +54,9 @@ struct Window {
     bool eraseDue = false;
     // The client area's pixels, kept between paints (also what the headless tests read).
     cairo_surface_t* surface = nullptr;
+    // A drawing context on `surface` kept from the last paint for the next: making one a frame
+    // costs more than the frame's drawing.
+    cairo_t* spareContext = nullptr;
     // Owned by the host.
     void* native = nullptr;
 };

@@ -190,17 +190,14 @@ class X11Host final : public Host {
     }
 
     void Poll() override {
-        EndFinishedFlashes();
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            Translate(event);
-        }
+        // Only what was already read: the connection is read in Wait, once poll says there is
+        // something, since every read attempt with nothing to read is a failed system call.
+        TranslateReadEvents();
     }
 
     bool Wait(std::optional<std::uint64_t> deadlineMs) override {
-        // Sends what is queued for the server, too.
-        if (XPending(display_) == 0) {
+        if (XEventsQueued(display_, QueuedAlready) == 0) {
+            SendQueued(display_);
             const std::uint64_t now = NowMs();
             std::optional<std::uint64_t> wake = deadlineMs;
             auto earlier = [&wake](std::uint64_t at) { wake = wake ? std::min(*wake, at) : at; };
@@ -211,9 +208,13 @@ class X11Host final : public Host {
                     std::min<std::uint64_t>(*wake > now ? *wake - now : 0, 1u << 30));
             }
             pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-            poll(&connection, 1, timeout);
+            // A timeout is a timer's wake-up: the connection is not read. A lost connection is,
+            // so that Xlib learns of it.
+            if (poll(&connection, 1, timeout) > 0 && connection.revents != 0) {
+                XEventsQueued(display_, QueuedAfterReading);
+            }
         }
-        Poll();
+        TranslateReadEvents();
         return true;
     }
 
@@ -340,6 +341,16 @@ class X11Host final : public Host {
         SendToWindowManager(native, atoms_.netWmState, urgent ? 1 : 0,
                             static_cast<long>(atoms_.stateDemandsAttention), 0);
         XFlush(display_);
+    }
+
+    // Translates the events already read from the connection and ends finished flashes.
+    void TranslateReadEvents() {
+        EndFinishedFlashes();
+        while (XEventsQueued(display_, QueuedAlready) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            Translate(event);
+        }
     }
 
     HWND Find(::Window native) const {

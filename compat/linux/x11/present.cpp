@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include "x11/connect.h"
+
 namespace standin::x11 {
 
 namespace {
@@ -40,7 +42,7 @@ void Presenter::Forget(::Window native) {
 }
 
 // Puts what differs in `area` from what the window last showed (all of it with `whole`)
-// into the window, a strip of columns at a time, and flushes without waiting for any reply.
+// into the window, a strip of columns at a time, and sends it without waiting for any reply.
 // A second's frame changes a digit or two, the ring's edge and the bar's end, so this sends
 // a fraction of the frame.
 void Presenter::SendPixels(Window& window, const RECT& area, bool whole) {
@@ -93,7 +95,7 @@ void Presenter::SendPixels(Window& window, const RECT& area, bool whole) {
     }
     image->data = nullptr;
     XDestroyImage(image);
-    XFlush(display_);
+    SendQueued(display_);
 }
 
 void Presenter::DrawClientEdge(const Window& window) {

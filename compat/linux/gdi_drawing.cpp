@@ -201,16 +201,6 @@ void DrawPie(DeviceContext& dc, const RECT& box, POINT first, POINT second) {
     cairo_restore(cr);
 }
 
-double TextWidth(DeviceContext& dc, const char* text, int length) {
-    cairo_save(dc.cr);
-    SelectFont(dc);
-    const std::string utf8 = Latin1ToUtf8(text, length);
-    cairo_text_extents_t extents;
-    cairo_text_extents(dc.cr, utf8.c_str(), &extents);
-    cairo_restore(dc.cr);
-    return extents.x_advance;
-}
-
 void DrawText(DeviceContext& dc, int x, int y, const char* text, int length) {
     cairo_t* cr = dc.cr;
     cairo_save(cr);

@@ -12,11 +12,6 @@ namespace standin::gdi {
 
 namespace {
 
-void SetColor(cairo_t* cr, COLORREF color) {
-    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
-                         GetBValue(color) / 255.0);
-}
-
 const Object* Current(HGDIOBJ handle) {
     return FindObject(handle);
 }
@@ -49,7 +44,7 @@ void StrokeWithPen(DeviceContext& dc, bool closedShape) {
     cairo_set_line_cap(dc.cr, wide ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(dc.cr,
                         wide && !closedShape ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
-    SetColor(dc.cr, pen->color);
+    SetSourceColor(dc.cr, pen->color);
     cairo_stroke(dc.cr);
 }
 
@@ -59,7 +54,7 @@ void FillWithBrush(DeviceContext& dc) {
         cairo_new_path(dc.cr);
         return;
     }
-    SetColor(dc.cr, brush->color);
+    SetSourceColor(dc.cr, brush->color);
     cairo_fill(dc.cr);
 }
 
@@ -236,10 +231,10 @@ void DrawText(DeviceContext& dc, int x, int y, const char* text, int length) {
 
     if (dc.bkMode == OPAQUE) {
         cairo_rectangle(cr, left, baseline - font.ascent, width, font.ascent + font.descent);
-        SetColor(cr, dc.bkColor);
+        SetSourceColor(cr, dc.bkColor);
         cairo_fill(cr);
     }
-    SetColor(cr, dc.textColor);
+    SetSourceColor(cr, dc.textColor);
     for (int i = 0; i < glyphCount; ++i) {
         glyphs[i].x += left;
         glyphs[i].y += baseline;

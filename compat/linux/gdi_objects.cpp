@@ -158,6 +158,11 @@ void ReleaseDc(HDC dc) {
     State().contexts.erase(dc);
 }
 
+void SetSourceColor(cairo_t* cr, COLORREF color) {
+    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
+                         GetBValue(color) / 255.0);
+}
+
 COLORREF SystemColor(int index) {
     switch (index) {
         case COLOR_WINDOW:
@@ -184,8 +189,7 @@ bool FillClipWithBrush(HDC dc, HBRUSH brush) {
     }
     cairo_t* cr = context->cr;
     cairo_save(cr);
-    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
-                         GetBValue(color) / 255.0);
+    SetSourceColor(cr, color);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_restore(cr);

@@ -53,6 +53,8 @@ void ReleaseDc(HDC dc);
 
 // The system colours a class background may name as index + 1.
 COLORREF SystemColor(int index);
+// Makes a GDI colour cairo's source.
+void SetSourceColor(cairo_t* cr, COLORREF color);
 // Fills the context's clip with a brush, or with a system colour given as index + 1.
 bool FillClipWithBrush(HDC dc, HBRUSH brush);
 

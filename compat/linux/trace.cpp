@@ -192,8 +192,9 @@ constexpr std::uint32_t Whole = 0xFFFFFFFF;
 
 std::span<const ValueName> NameTable(Names kind) {
     static constexpr ValueName windowStyle[] = {
-        {WS_VISIBLE, WS_VISIBLE, "WS_VISIBLE"}, {WS_CAPTION, WS_CAPTION, "WS_CAPTION"},
-        {WS_BORDER, WS_BORDER, "WS_BORDER"},    {WS_DLGFRAME, WS_DLGFRAME, "WS_DLGFRAME"},
+        {WS_VISIBLE, WS_VISIBLE, "WS_VISIBLE"},
+        {WS_CAPTION, WS_CAPTION, "WS_CAPTION"},
+        {WS_BORDER, WS_BORDER, "WS_BORDER"},
         {WS_SYSMENU, WS_SYSMENU, "WS_SYSMENU"},
     };
     static constexpr ValueName extendedStyle[] = {
@@ -202,7 +203,6 @@ std::span<const ValueName> NameTable(Names kind) {
     };
     static constexpr ValueName showCommand[] = {
         {Whole, SW_HIDE, "SW_HIDE"},
-        {Whole, SW_SHOWNORMAL, "SW_SHOWNORMAL"},
         {Whole, SW_SHOW, "SW_SHOW"},
         {Whole, SW_SHOWDEFAULT, "SW_SHOWDEFAULT"},
     };
@@ -215,8 +215,6 @@ std::span<const ValueName> NameTable(Names kind) {
     };
     static constexpr ValueName penStyle[] = {
         {Whole, PS_SOLID, "PS_SOLID"},
-        {Whole, PS_DASH, "PS_DASH"},
-        {Whole, PS_DOT, "PS_DOT"},
         {Whole, PS_NULL, "PS_NULL"},
     };
     static constexpr ValueName backgroundMode[] = {
@@ -230,31 +228,23 @@ std::span<const ValueName> NameTable(Names kind) {
         {TA_UPDATECP, TA_UPDATECP, "TA_UPDATECP"},
     };
     static constexpr ValueName fontWeight[] = {
-        {Whole, FW_DONTCARE, "FW_DONTCARE"},
         {Whole, FW_NORMAL, "FW_NORMAL"},
         {Whole, FW_BOLD, "FW_BOLD"},
     };
     static constexpr ValueName charset[] = {
         {Whole, ANSI_CHARSET, "ANSI_CHARSET"},
-        {Whole, DEFAULT_CHARSET, "DEFAULT_CHARSET"},
     };
     static constexpr ValueName outPrecision[] = {{Whole, OUT_DEFAULT_PRECIS, "OUT_DEFAULT_PRECIS"}};
     static constexpr ValueName clipPrecision[] = {
         {Whole, CLIP_DEFAULT_PRECIS, "CLIP_DEFAULT_PRECIS"}};
     static constexpr ValueName fontQuality[] = {
         {Whole, DEFAULT_QUALITY, "DEFAULT_QUALITY"},
-        {Whole, NONANTIALIASED_QUALITY, "NONANTIALIASED_QUALITY"},
         {Whole, ANTIALIASED_QUALITY, "ANTIALIASED_QUALITY"},
         {Whole, CLEARTYPE_QUALITY, "CLEARTYPE_QUALITY"},
     };
     static constexpr ValueName pitchAndFamily[] = {
         {0x03, DEFAULT_PITCH, "DEFAULT_PITCH"},
-        {0x03, FIXED_PITCH, "FIXED_PITCH"},
-        {0x03, VARIABLE_PITCH, "VARIABLE_PITCH"},
-        {0xF0, FF_DONTCARE, "FF_DONTCARE"},
-        {0xF0, FF_ROMAN, "FF_ROMAN"},
         {0xF0, FF_SWISS, "FF_SWISS"},
-        {0xF0, FF_MODERN, "FF_MODERN"},
     };
     static constexpr ValueName comInit[] = {
         {COINIT_APARTMENTTHREADED, COINIT_APARTMENTTHREADED, "COINIT_APARTMENTTHREADED"}};
@@ -336,8 +326,6 @@ std::string MessageName(UINT message) {
         {WM_CREATE, "WM_CREATE"},
         {WM_DESTROY, "WM_DESTROY"},
         {WM_ACTIVATE, "WM_ACTIVATE"},
-        {WM_SETFOCUS, "WM_SETFOCUS"},
-        {WM_KILLFOCUS, "WM_KILLFOCUS"},
         {WM_PAINT, "WM_PAINT"},
         {WM_CLOSE, "WM_CLOSE"},
         {WM_QUIT, "WM_QUIT"},

@@ -143,7 +143,7 @@ TEST(StandInTrace, FlagsPrintByName) {
         {Names::TextAlign, TA_RIGHT | TA_BASELINE | TA_UPDATECP,
          "TA_RIGHT|TA_BASELINE|TA_UPDATECP"},
         {Names::TextAlign, TA_LEFT | TA_TOP, "0"},
-        {Names::PitchAndFamily, VARIABLE_PITCH | FF_SWISS, "VARIABLE_PITCH|FF_SWISS"},
+        {Names::PitchAndFamily, DEFAULT_PITCH | FF_SWISS, "DEFAULT_PITCH|FF_SWISS"},
         {Names::Flash, FLASHW_STOP, "FLASHW_STOP"},
         {Names::Flash, FLASHW_ALL, "FLASHW_CAPTION|FLASHW_TRAY"},
     };

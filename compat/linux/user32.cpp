@@ -139,10 +139,11 @@ BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
     return TRUE;
 }
 
-UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR timerId, UINT elapse, TIMERPROC timerProc) {
+// Timers always reach the window procedure: the program never hands over a timer procedure.
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR timerId, UINT elapse, TIMERPROC) {
     trace::Call("SetTimer", window, timerId, elapse);
     if (FindWindow(window) == nullptr) return 0;
-    return StartTimer(window, timerId, elapse, timerProc);
+    return StartTimer(window, timerId, elapse);
 }
 
 BOOL WINAPI KillTimer(HWND window, UINT_PTR timerId) {

@@ -163,15 +163,8 @@ void SetSourceColor(cairo_t* cr, COLORREF color) {
                          GetBValue(color) / 255.0);
 }
 
-COLORREF SystemColor(int index) {
-    switch (index) {
-        case COLOR_WINDOW:
-            return RGB(255, 255, 255);
-        case COLOR_BTNFACE:
-            return RGB(240, 240, 240);
-        default:
-            return RGB(255, 255, 255);
-    }
+COLORREF SystemColor(int) {
+    return RGB(255, 255, 255);
 }
 
 bool FillClipWithBrush(HDC dc, HBRUSH brush) {

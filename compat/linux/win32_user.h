@@ -140,7 +140,6 @@ typedef struct {
 #define WS_EX_CLIENTEDGE 0x00000200L
 #define CW_USEDEFAULT ((int)0x80000000)
 #define COLOR_WINDOW 5
-#define COLOR_BTNFACE 15
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 
 #define SW_HIDE 0

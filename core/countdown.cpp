@@ -7,8 +7,7 @@
 CountdownState countdownState;
 
 void TickStopwatch::Restart() {
-    startTick = platform::timeGetTime();
-    lastTick_ = startTick;
+    lastTick_ = platform::timeGetTime();
     elapsedTicks_ = 0;
 }
 

@@ -24,8 +24,6 @@ class TickStopwatch {
     // Seconds since the last Restart, rounded to single precision.
     float ElapsedSeconds();
 
-    std::uint32_t startTick = 0;
-
   private:
     // Unsigned tick differences summed in 64 bits, so a run longer than 2^32 ms keeps growing
     // instead of wrapping back to zero.

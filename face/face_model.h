@@ -47,7 +47,6 @@ inline constexpr FaceColor RunningTextColor{0, 0, 0};
 inline constexpr FaceColor OvertimeTextColor{255, 0, 0};
 inline constexpr FaceColor FlashTextColor{255, 255, 255};
 inline constexpr FaceColor FlashFillColor{255, 0, 0};
-inline constexpr FaceColor FlashOutlineColor{0, 0, 0};
 inline constexpr FaceColor BarColor{200, 200, 200};
 inline constexpr FaceColor RingColor{200, 200, 200};
 inline constexpr FaceColor OvertimeRingColor{200, 0, 0};

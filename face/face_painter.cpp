@@ -59,9 +59,13 @@ HFONT CreateVerdana(int height, int width) {
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Verdana");
 }
 
-void PaintText(HDC dc, HFONT font, FacePoint anchor, std::string_view text, bool alignRight) {
+// The right alignment, once set, holds for every later text in the same paint.
+enum class TextAlignment { SetRight, AsBefore };
+
+void PaintText(HDC dc, HFONT font, FacePoint anchor, std::string_view text,
+               TextAlignment alignment) {
     HGDIOBJ previous = SelectObject(dc, font);
-    if (alignRight) SetTextAlign(dc, TA_RIGHT);
+    if (alignment == TextAlignment::SetRight) SetTextAlign(dc, TA_RIGHT);
     TextOutA(dc, anchor.x, anchor.y, text.data(), static_cast<int>(text.size()));
     SelectObject(dc, previous);
     DeleteObject(font);
@@ -88,8 +92,10 @@ void PaintTimerFace(HWND window) {
     if (face.sectorVisible) PaintMinuteSector(dc, face);
 
     SetBkMode(dc, TRANSPARENT);
-    PaintText(dc, CreateVerdana(46, 28), TimeTextAnchor, face.timeText.View(), true);
-    PaintText(dc, CreateVerdana(12, 0), EndTimeTextAnchor, face.endTimeText.View(), false);
+    PaintText(dc, CreateVerdana(46, 28), TimeTextAnchor, face.timeText.View(),
+              TextAlignment::SetRight);
+    PaintText(dc, CreateVerdana(12, 0), EndTimeTextAnchor, face.endTimeText.View(),
+              TextAlignment::AsBefore);
 
     EndPaint(window, &paint);
 }

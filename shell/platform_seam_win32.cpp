@@ -1,9 +1,25 @@
 // The countdown core's platform calls, defined over Win32.
 #include "countdown.h"
 #include "expiry_alert.h"
+#include "input_rules.h"
 #include "taskbar_progress.h"
 #include "timer_window.h"
 #include "win32.h"
+
+// The core is kept free of platform headers, so it spells these numbers itself; here, where the
+// headers are in reach, each build checks them against the platform's own.
+static_assert(key::Return == VK_RETURN);
+static_assert(key::Escape == VK_ESCAPE);
+static_assert(key::Space == VK_SPACE);
+static_assert(key::PageUp == VK_PRIOR);
+static_assert(key::PageDown == VK_NEXT);
+static_assert(key::Up == VK_UP);
+static_assert(key::Down == VK_DOWN);
+static_assert(key::F1 == VK_F1);
+static_assert(LeftButtonFlag == MK_LBUTTON);
+static_assert(platform::CloseMessage == WM_CLOSE);
+static_assert(platform::ProgressNormal == TBPF_NORMAL);
+static_assert(platform::ProgressPaused == TBPF_PAUSED);
 
 namespace {
 

@@ -17,7 +17,8 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 }
 
 HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
-    const std::size_t slot = trace::Call("CreatePen", style, width, trace::Color(color));
+    const std::size_t slot = trace::Call("CreatePen", trace::Named(trace::Names::PenStyle, style),
+                                         width, trace::Color(color));
     Object pen;
     pen.kind = Kind::Pen;
     pen.penStyle = style;
@@ -30,9 +31,14 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
                          DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
                          DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                          DWORD pitchAndFamily, LPCSTR faceName) {
-    const std::size_t slot = trace::Call(
-        "CreateFontA", height, width, escapement, orientation, weight, italic, underline, strikeOut,
-        charSet, outPrecision, clipPrecision, quality, pitchAndFamily, faceName);
+    const std::size_t slot =
+        trace::Call("CreateFontA", height, width, escapement, orientation,
+                    trace::Named(trace::Names::FontWeight, weight), italic, underline, strikeOut,
+                    trace::Named(trace::Names::Charset, charSet),
+                    trace::Named(trace::Names::OutPrecision, outPrecision),
+                    trace::Named(trace::Names::ClipPrecision, clipPrecision),
+                    trace::Named(trace::Names::FontQuality, quality),
+                    trace::Named(trace::Names::PitchAndFamily, pitchAndFamily), faceName);
     Object font;
     font.kind = Kind::Font;
     font.font.height = height;
@@ -99,7 +105,7 @@ BOOL WINAPI Pie(HDC dc, int left, int top, int right, int bottom, int xFirst, in
 }
 
 int WINAPI SetBkMode(HDC dc, int mode) {
-    trace::Call("SetBkMode", dc, mode);
+    trace::Call("SetBkMode", dc, trace::Named(trace::Names::BackgroundMode, mode));
     DeviceContext* context = FindDc(dc);
     if (context == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
     const int previous = context->bkMode;
@@ -108,7 +114,7 @@ int WINAPI SetBkMode(HDC dc, int mode) {
 }
 
 UINT WINAPI SetTextAlign(HDC dc, UINT align) {
-    trace::Call("SetTextAlign", dc, align);
+    trace::Call("SetTextAlign", dc, trace::Named(trace::Names::TextAlign, align));
     DeviceContext* context = FindDc(dc);
     // GDI_ERROR
     if (context == nullptr) return 0xFFFFFFFF;

@@ -15,11 +15,6 @@ namespace standin::gdi {
 
 namespace {
 
-void SetColor(cairo_t* cr, COLORREF color) {
-    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
-                         GetBValue(color) / 255.0);
-}
-
 const Object* Current(HGDIOBJ handle) {
     return FindObject(handle);
 }
@@ -52,7 +47,7 @@ void StrokeWithPen(DeviceContext& dc, bool closedShape) {
     cairo_set_line_cap(dc.cr, wide ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(dc.cr,
                         wide && !closedShape ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
-    SetColor(dc.cr, pen->color);
+    SetSourceColor(dc.cr, pen->color);
     cairo_stroke(dc.cr);
 }
 
@@ -62,7 +57,7 @@ void FillWithBrush(DeviceContext& dc) {
         cairo_new_path(dc.cr);
         return;
     }
-    SetColor(dc.cr, brush->color);
+    SetSourceColor(dc.cr, brush->color);
     cairo_fill(dc.cr);
 }
 
@@ -255,16 +250,6 @@ void DrawPie(DeviceContext& dc, const RECT& box, POINT first, POINT second) {
     cairo_restore(cr);
 }
 
-double TextWidth(DeviceContext& dc, const char* text, int length) {
-    cairo_save(dc.cr);
-    SelectFont(dc);
-    const std::string utf8 = Latin1ToUtf8(text, length);
-    cairo_text_extents_t extents;
-    cairo_text_extents(dc.cr, utf8.c_str(), &extents);
-    cairo_restore(dc.cr);
-    return extents.x_advance;
-}
-
 void DrawText(DeviceContext& dc, int x, int y, const char* text, int length) {
     cairo_t* cr = dc.cr;
     cairo_save(cr);
@@ -291,10 +276,10 @@ void DrawText(DeviceContext& dc, int x, int y, const char* text, int length) {
 
     if (dc.bkMode == OPAQUE) {
         cairo_rectangle(cr, left, baseline - font.ascent, width, font.ascent + font.descent);
-        SetColor(cr, dc.bkColor);
+        SetSourceColor(cr, dc.bkColor);
         cairo_fill(cr);
     }
-    SetColor(cr, dc.textColor);
+    SetSourceColor(cr, dc.textColor);
     for (cairo_glyph_t& glyph : glyphs) {
         glyph.x += left;
         glyph.y += baseline;

@@ -11,7 +11,4 @@ void DrawArc(DeviceContext& dc, const RECT& box, POINT start, POINT end);
 void DrawPie(DeviceContext& dc, const RECT& box, POINT first, POINT second);
 void DrawText(DeviceContext& dc, int x, int y, const char* text, int length);
 
-// The text's advance width in the context's current font.
-double TextWidth(DeviceContext& dc, const char* text, int length);
-
 }  // namespace standin::gdi

@@ -168,15 +168,13 @@ void ReleaseDc(HDC dc) {
     State().contexts.erase(dc);
 }
 
-COLORREF SystemColor(int index) {
-    switch (index) {
-        case COLOR_WINDOW:
-            return RGB(255, 255, 255);
-        case COLOR_BTNFACE:
-            return RGB(240, 240, 240);
-        default:
-            return RGB(255, 255, 255);
-    }
+void SetSourceColor(cairo_t* cr, COLORREF color) {
+    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
+                         GetBValue(color) / 255.0);
+}
+
+COLORREF SystemColor(int) {
+    return RGB(255, 255, 255);
 }
 
 bool FillClipWithBrush(HDC dc, HBRUSH brush) {
@@ -194,8 +192,7 @@ bool FillClipWithBrush(HDC dc, HBRUSH brush) {
     }
     cairo_t* cr = context->cr;
     cairo_save(cr);
-    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
-                         GetBValue(color) / 255.0);
+    SetSourceColor(cr, color);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_restore(cr);

@@ -51,8 +51,11 @@ DeviceContext* FindDc(HDC dc);
 HDC CreatePaintDc(Window& window, const RECT& clip);
 void ReleaseDc(HDC dc);
 
-// The system colours a class background may name as index + 1.
+// The system colours a class background may name as index + 1. Only the window colour is ever
+// named, so every index reads as its white.
 COLORREF SystemColor(int index);
+// Makes a GDI colour cairo's source.
+void SetSourceColor(cairo_t* cr, COLORREF color);
 // Fills the context's clip with a brush, or with a system colour given as index + 1.
 bool FillClipWithBrush(HDC dc, HBRUSH brush);
 

@@ -55,27 +55,28 @@ Box* FindBox(HWND window) {
     return nullptr;
 }
 
-fonts::FontRequest BoxFont() {
+fonts::FontRequest BoxFont(int height, int weight = FW_NORMAL) {
     fonts::FontRequest font;
-    font.height = 16;
+    font.height = height;
+    font.weight = weight;
     font.faceName = "sans-serif";
     font.antialiased = true;
     return font;
 }
 
+constexpr int TextHeight = 16;
+constexpr int IconGlyphHeight = 26;
+
 UINT IconKind(UINT type) {
     return type & 0xF0;
 }
 
-void SetColor(cairo_t* cr, double r, double g, double b) {
-    cairo_set_source_rgb(cr, r / 255, g / 255, b / 255);
-}
-
-void UseFont(cairo_t* cr) {
-    const fonts::ResolvedFont& font = fonts::Resolve(BoxFont());
+const fonts::ResolvedFont& UseFont(cairo_t* cr, const fonts::FontRequest& request) {
+    const fonts::ResolvedFont& font = fonts::Resolve(request);
     cairo_set_font_face(cr, font.face);
     cairo_set_font_matrix(cr, &font.matrix);
     fonts::ApplyTextOptions(cr, true);
+    return font;
 }
 
 double TextWidth(cairo_t* cr, const std::string& text) {
@@ -90,13 +91,12 @@ void Layout(Box& box) {
     if (box.lines.empty()) box.lines.emplace_back();
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(scratch);
-    UseFont(cr);
+    const fonts::ResolvedFont& font = UseFont(cr, BoxFont(TextHeight));
     double widest = 0;
     for (const std::string& line : box.lines) widest = std::max(widest, TextWidth(cr, line));
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
 
-    const fonts::ResolvedFont& font = fonts::Resolve(BoxFont());
     box.lineHeight = font.ascent + font.descent;
     const int iconSpace = IconKind(box.type) != 0 ? IconSize + Margin : 0;
     box.clientWidth =
@@ -115,32 +115,24 @@ void DrawIcon(cairo_t* cr, UINT kind, double x, double y) {
         cairo_line_to(cr, x + IconSize - 1, y + IconSize - 2);
         cairo_line_to(cr, x + 1, y + IconSize - 2);
         cairo_close_path(cr);
-        SetColor(cr, 255, 185, 0);
+        gdi::SetSourceColor(cr, RGB(255, 185, 0));
         cairo_fill(cr);
         glyph = "!";
-        SetColor(cr, 0, 0, 0);
+        gdi::SetSourceColor(cr, RGB(0, 0, 0));
     } else {
         cairo_arc(cr, cx, cy, IconSize / 2.0 - 1, 0, 2 * 3.14159265358979);
         if (kind == MB_ICONHAND) {
-            SetColor(cr, 200, 30, 30);
+            gdi::SetSourceColor(cr, RGB(200, 30, 30));
             glyph = "x";
         } else {
-            SetColor(cr, 0, 102, 204);
+            gdi::SetSourceColor(cr, RGB(0, 102, 204));
             glyph = kind == MB_ICONQUESTION ? "?" : "i";
         }
         cairo_fill(cr);
-        SetColor(cr, 255, 255, 255);
+        gdi::SetSourceColor(cr, RGB(255, 255, 255));
     }
     cairo_save(cr);
-    fonts::FontRequest request;
-    request.height = 26;
-    request.weight = FW_BOLD;
-    request.faceName = "sans-serif";
-    request.antialiased = true;
-    const fonts::ResolvedFont& font = fonts::Resolve(request);
-    cairo_set_font_face(cr, font.face);
-    cairo_set_font_matrix(cr, &font.matrix);
-    fonts::ApplyTextOptions(cr, true);
+    UseFont(cr, BoxFont(IconGlyphHeight, FW_BOLD));
     cairo_text_extents_t extents;
     cairo_text_extents(cr, glyph, &extents);
     cairo_move_to(
@@ -151,9 +143,9 @@ void DrawIcon(cairo_t* cr, UINT kind, double x, double y) {
 }
 
 void Paint(Box& box, cairo_t* cr) {
-    SetColor(cr, 255, 255, 255);
+    gdi::SetSourceColor(cr, RGB(255, 255, 255));
     cairo_paint(cr);
-    SetColor(cr, 240, 240, 240);
+    gdi::SetSourceColor(cr, RGB(240, 240, 240));
     cairo_rectangle(cr, 0, box.clientHeight - ButtonBand, box.clientWidth, ButtonBand);
     cairo_fill(cr);
 
@@ -162,12 +154,11 @@ void Paint(Box& box, cairo_t* cr) {
         DrawIcon(cr, IconKind(box.type), Margin, Margin);
         textLeft += IconSize + Margin;
     }
-    UseFont(cr);
-    const fonts::ResolvedFont& font = fonts::Resolve(BoxFont());
+    const fonts::ResolvedFont& font = UseFont(cr, BoxFont(TextHeight));
     const int textHeight = box.lineHeight * static_cast<int>(box.lines.size());
     const int blockHeight = std::max(IconKind(box.type) != 0 ? IconSize : 0, textHeight);
     int top = Margin + (blockHeight - textHeight) / 2;
-    SetColor(cr, 0, 0, 0);
+    gdi::SetSourceColor(cr, RGB(0, 0, 0));
     for (const std::string& line : box.lines) {
         cairo_move_to(cr, textLeft, top + font.ascent);
         cairo_show_text(cr, line.c_str());
@@ -177,17 +168,17 @@ void Paint(Box& box, cairo_t* cr) {
     const RECT button = box.Button();
     cairo_rectangle(cr, button.left + 0.5, button.top + 0.5, ButtonWidth - 1, ButtonHeight - 1);
     if (box.pressed) {
-        SetColor(cr, 204, 228, 247);
+        gdi::SetSourceColor(cr, RGB(204, 228, 247));
     } else {
-        SetColor(cr, 225, 225, 225);
+        gdi::SetSourceColor(cr, RGB(225, 225, 225));
     }
     cairo_fill_preserve(cr);
     // The button has the focus: the default button's blue frame.
-    SetColor(cr, 0, 120, 215);
+    gdi::SetSourceColor(cr, RGB(0, 120, 215));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     const double width = TextWidth(cr, "OK");
-    SetColor(cr, 0, 0, 0);
+    gdi::SetSourceColor(cr, RGB(0, 0, 0));
     cairo_move_to(cr, button.left + (ButtonWidth - width) / 2,
                   button.top + (ButtonHeight - box.lineHeight) / 2 + font.ascent);
     cairo_show_text(cr, "OK");

@@ -56,7 +56,7 @@ DWORD WINAPI timeGetTime() {
 }
 
 HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD coInit) {
-    trace::Call("CoInitializeEx", reserved, coInit);
+    trace::Call("CoInitializeEx", reserved, trace::Named(trace::Names::ComInit, coInit));
     if (componentLibraryReady) return S_FALSE;
     componentLibraryReady = true;
     return S_OK;
@@ -66,7 +66,7 @@ HRESULT WINAPI CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context
                                 REFIID interfaceId, LPVOID* object) {
     trace::Call("CoCreateInstance",
                 std::string(SameGuid(classId, CLSID_TaskbarList) ? "CLSID_TaskbarList" : "?"),
-                outer, context,
+                outer, trace::Named(trace::Names::ComContext, context),
                 std::string(SameGuid(interfaceId, IID_ITaskbarList3) ? "IID_ITaskbarList3" : "?"));
     if (object == nullptr) return E_POINTER;
     *object = nullptr;

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 
 namespace standin::trace {
 
@@ -178,6 +179,146 @@ std::string Color(COLORREF color) {
            std::to_string(GetGValue(color)) + "," + std::to_string(GetBValue(color)) + ")";
 }
 
+namespace {
+
+// A name holds when the value's bits under `mask` equal `value`; a choice masks every bit.
+struct ValueName {
+    std::uint32_t mask;
+    std::uint32_t value;
+    const char* name;
+};
+
+constexpr std::uint32_t Whole = 0xFFFFFFFF;
+
+std::span<const ValueName> NameTable(Names kind) {
+    static constexpr ValueName windowStyle[] = {
+        {WS_VISIBLE, WS_VISIBLE, "WS_VISIBLE"},
+        {WS_CAPTION, WS_CAPTION, "WS_CAPTION"},
+        {WS_BORDER, WS_BORDER, "WS_BORDER"},
+        {WS_SYSMENU, WS_SYSMENU, "WS_SYSMENU"},
+    };
+    static constexpr ValueName extendedStyle[] = {
+        {WS_EX_TOPMOST, WS_EX_TOPMOST, "WS_EX_TOPMOST"},
+        {WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE, "WS_EX_CLIENTEDGE"},
+    };
+    static constexpr ValueName showCommand[] = {
+        {Whole, SW_HIDE, "SW_HIDE"},
+        {Whole, SW_SHOW, "SW_SHOW"},
+        {Whole, SW_SHOWDEFAULT, "SW_SHOWDEFAULT"},
+    };
+    static constexpr ValueName messageBoxType[] = {
+        {0xF0, MB_ICONHAND, "MB_ICONHAND"},
+        {0xF0, MB_ICONQUESTION, "MB_ICONQUESTION"},
+        {0xF0, MB_ICONEXCLAMATION, "MB_ICONEXCLAMATION"},
+        {0xF0, MB_ICONINFORMATION, "MB_ICONINFORMATION"},
+        {0x0F, MB_OK, "MB_OK"},
+    };
+    static constexpr ValueName penStyle[] = {
+        {Whole, PS_SOLID, "PS_SOLID"},
+        {Whole, PS_NULL, "PS_NULL"},
+    };
+    static constexpr ValueName backgroundMode[] = {
+        {Whole, TRANSPARENT, "TRANSPARENT"},
+        {Whole, OPAQUE, "OPAQUE"},
+    };
+    // The left, top, no-update default is all zero bits and prints as 0.
+    static constexpr ValueName textAlign[] = {
+        {TA_CENTER, TA_RIGHT, "TA_RIGHT"},         {TA_CENTER, TA_CENTER, "TA_CENTER"},
+        {TA_BASELINE, TA_BOTTOM, "TA_BOTTOM"},     {TA_BASELINE, TA_BASELINE, "TA_BASELINE"},
+        {TA_UPDATECP, TA_UPDATECP, "TA_UPDATECP"},
+    };
+    static constexpr ValueName fontWeight[] = {
+        {Whole, FW_NORMAL, "FW_NORMAL"},
+        {Whole, FW_BOLD, "FW_BOLD"},
+    };
+    static constexpr ValueName charset[] = {
+        {Whole, ANSI_CHARSET, "ANSI_CHARSET"},
+    };
+    static constexpr ValueName outPrecision[] = {{Whole, OUT_DEFAULT_PRECIS, "OUT_DEFAULT_PRECIS"}};
+    static constexpr ValueName clipPrecision[] = {
+        {Whole, CLIP_DEFAULT_PRECIS, "CLIP_DEFAULT_PRECIS"}};
+    static constexpr ValueName fontQuality[] = {
+        {Whole, DEFAULT_QUALITY, "DEFAULT_QUALITY"},
+        {Whole, ANTIALIASED_QUALITY, "ANTIALIASED_QUALITY"},
+        {Whole, CLEARTYPE_QUALITY, "CLEARTYPE_QUALITY"},
+    };
+    static constexpr ValueName pitchAndFamily[] = {
+        {0x03, DEFAULT_PITCH, "DEFAULT_PITCH"},
+        {0xF0, FF_SWISS, "FF_SWISS"},
+    };
+    static constexpr ValueName comInit[] = {
+        {COINIT_APARTMENTTHREADED, COINIT_APARTMENTTHREADED, "COINIT_APARTMENTTHREADED"}};
+    static constexpr ValueName comContext[] = {
+        {CLSCTX_INPROC_SERVER, CLSCTX_INPROC_SERVER, "CLSCTX_INPROC_SERVER"}};
+    static constexpr ValueName keyEvent[] = {{KEYEVENTF_KEYUP, KEYEVENTF_KEYUP, "KEYEVENTF_KEYUP"}};
+    // Stopping is the absence of both flags, so it comes last, when neither has been named.
+    static constexpr ValueName flash[] = {
+        {FLASHW_CAPTION, FLASHW_CAPTION, "FLASHW_CAPTION"},
+        {FLASHW_TRAY, FLASHW_TRAY, "FLASHW_TRAY"},
+        {Whole, FLASHW_STOP, "FLASHW_STOP"},
+    };
+    switch (kind) {
+        case Names::WindowStyle:
+            return windowStyle;
+        case Names::ExtendedStyle:
+            return extendedStyle;
+        case Names::ShowCommand:
+            return showCommand;
+        case Names::MessageBoxType:
+            return messageBoxType;
+        case Names::PenStyle:
+            return penStyle;
+        case Names::BackgroundMode:
+            return backgroundMode;
+        case Names::TextAlign:
+            return textAlign;
+        case Names::FontWeight:
+            return fontWeight;
+        case Names::Charset:
+            return charset;
+        case Names::OutPrecision:
+            return outPrecision;
+        case Names::ClipPrecision:
+            return clipPrecision;
+        case Names::FontQuality:
+            return fontQuality;
+        case Names::PitchAndFamily:
+            return pitchAndFamily;
+        case Names::ComInit:
+            return comInit;
+        case Names::ComContext:
+            return comContext;
+        case Names::KeyEvent:
+            return keyEvent;
+        case Names::Flash:
+            return flash;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string Named(Names kind, std::uint32_t value) {
+    if (!Enabled()) return {};
+    std::string text;
+    // Bits a name has already spoken for; a later name over any of them does not hold.
+    std::uint32_t covered = 0;
+    for (const ValueName& entry : NameTable(kind)) {
+        if ((covered & entry.mask) != 0 || (value & entry.mask) != entry.value) continue;
+        if (!text.empty()) text += '|';
+        text += entry.name;
+        covered |= entry.mask;
+    }
+    if (text.empty()) return std::to_string(value);
+    const std::uint32_t rest = value & ~covered;
+    if (rest != 0) {
+        char number[16];
+        std::snprintf(number, sizeof number, "|0x%X", rest);
+        text += number;
+    }
+    return text;
+}
+
 std::string MessageName(UINT message) {
     if (!Enabled()) return {};
     static const std::map<UINT, const char*> names = {
@@ -185,8 +326,6 @@ std::string MessageName(UINT message) {
         {WM_CREATE, "WM_CREATE"},
         {WM_DESTROY, "WM_DESTROY"},
         {WM_ACTIVATE, "WM_ACTIVATE"},
-        {WM_SETFOCUS, "WM_SETFOCUS"},
-        {WM_KILLFOCUS, "WM_KILLFOCUS"},
         {WM_PAINT, "WM_PAINT"},
         {WM_CLOSE, "WM_CLOSE"},
         {WM_QUIT, "WM_QUIT"},

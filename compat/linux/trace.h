@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -34,6 +35,33 @@ std::string Label(const void* handle);
 std::string Quoted(const char* text, int length = -1);
 std::string Color(COLORREF color);
 std::string MessageName(UINT message);
+
+// Flag and choice arguments print by name, from a small table for each kind of argument; bits no
+// name covers follow as a hexadecimal number, and a value with no name at all prints as a number.
+enum class Names {
+    WindowStyle,
+    ExtendedStyle,
+    ShowCommand,
+    MessageBoxType,
+    PenStyle,
+    BackgroundMode,
+    TextAlign,
+    FontWeight,
+    Charset,
+    OutPrecision,
+    ClipPrecision,
+    FontQuality,
+    PitchAndFamily,
+    ComInit,
+    ComContext,
+    KeyEvent,
+    Flash,
+};
+std::string Named(Names kind, std::uint32_t value);
+// Signed arguments (pen styles, modes) are read as their bits.
+inline std::string Named(Names kind, int value) {
+    return Named(kind, static_cast<std::uint32_t>(value));
+}
 
 inline std::string Arg(const std::string& text) {
     return text;

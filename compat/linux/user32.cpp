@@ -39,8 +39,10 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                             int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
-    const std::size_t slot = trace::Call("CreateWindowExA", exStyle, className, windowName, style,
-                                         x, y, width, height, parent, menu, instance, param);
+    const std::size_t slot =
+        trace::Call("CreateWindowExA", trace::Named(trace::Names::ExtendedStyle, exStyle),
+                    className, windowName, trace::Named(trace::Names::WindowStyle, style), x, y,
+                    width, height, parent, menu, instance, param);
     if (className == nullptr || CurrentHost().Refuses("CreateWindowExA")) return nullptr;
     return trace::Result(slot, CreateWindow(exStyle, className, windowName ? windowName : "", style,
                                             x, y, width, height, instance, param, "hwnd"));
@@ -53,7 +55,7 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR name) {
 }
 
 BOOL WINAPI ShowWindow(HWND window, int showCommand) {
-    trace::Call("ShowWindow", window, showCommand);
+    trace::Call("ShowWindow", window, trace::Named(trace::Names::ShowCommand, showCommand));
     return Show(window, showCommand) ? TRUE : FALSE;
 }
 
@@ -137,10 +139,11 @@ BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
     return TRUE;
 }
 
-UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR timerId, UINT elapse, TIMERPROC timerProc) {
+// Timers always reach the window procedure: the program never hands over a timer procedure.
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR timerId, UINT elapse, TIMERPROC) {
     trace::Call("SetTimer", window, timerId, elapse);
     if (FindWindow(window) == nullptr) return 0;
-    return StartTimer(window, timerId, elapse, timerProc);
+    return StartTimer(window, timerId, elapse);
 }
 
 BOOL WINAPI KillTimer(HWND window, UINT_PTR timerId) {
@@ -182,7 +185,7 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int inputSize) {
         records += std::to_string(inputs[i].type);
         if (inputs[i].type == INPUT_KEYBOARD) {
             records += std::string(",vk=") + std::to_string(inputs[i].ki.wVk) +
-                       ",flags=" + std::to_string(inputs[i].ki.dwFlags);
+                       ",flags=" + trace::Named(trace::Names::KeyEvent, inputs[i].ki.dwFlags);
         }
         records += "}";
     }
@@ -195,7 +198,7 @@ BOOL WINAPI FlashWindowEx(PFLASHWINFO flashInfo) {
     if (flashInfo == nullptr) return FALSE;
     trace::Call("FlashWindowEx", std::string("{") + std::to_string(flashInfo->cbSize) + "," +
                                      trace::Label(flashInfo->hwnd) + "," +
-                                     std::to_string(flashInfo->dwFlags) + "," +
+                                     trace::Named(trace::Names::Flash, flashInfo->dwFlags) + "," +
                                      std::to_string(flashInfo->uCount) + "," +
                                      std::to_string(flashInfo->dwTimeout) + "}");
     Window* found = FindWindow(flashInfo->hwnd);
@@ -216,7 +219,8 @@ BOOL WINAPI MessageBeep(UINT type) {
 }
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    trace::Call("MessageBoxA", owner, text, caption, type);
+    trace::Call("MessageBoxA", owner, text, caption,
+                trace::Named(trace::Names::MessageBoxType, type));
     return RunMessageBox(text ? text : "", caption ? caption : "Error", type);
 }
 

@@ -4,14 +4,11 @@
 #include "win32_types.h"
 
 #define PS_SOLID 0
-#define PS_DASH 1
-#define PS_DOT 2
 #define PS_NULL 5
 
 #define TRANSPARENT 1
 #define OPAQUE 2
 
-#define TA_NOUPDATECP 0
 #define TA_UPDATECP 1
 #define TA_LEFT 0
 #define TA_RIGHT 2
@@ -20,24 +17,16 @@
 #define TA_BOTTOM 8
 #define TA_BASELINE 24
 
-#define FW_DONTCARE 0
 #define FW_NORMAL 400
 #define FW_BOLD 700
 #define ANSI_CHARSET 0
-#define DEFAULT_CHARSET 1
 #define OUT_DEFAULT_PRECIS 0
 #define CLIP_DEFAULT_PRECIS 0
 #define DEFAULT_QUALITY 0
-#define NONANTIALIASED_QUALITY 3
 #define ANTIALIASED_QUALITY 4
 #define CLEARTYPE_QUALITY 5
 #define DEFAULT_PITCH 0
-#define FIXED_PITCH 1
-#define VARIABLE_PITCH 2
-#define FF_DONTCARE 0x00
-#define FF_ROMAN 0x10
 #define FF_SWISS 0x20
-#define FF_MODERN 0x30
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 HPEN WINAPI CreatePen(int style, int width, COLORREF color);

@@ -93,8 +93,6 @@ typedef struct {
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
@@ -134,21 +132,17 @@ typedef struct {
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define CS_DBLCLKS 0x0008
-#define WS_OVERLAPPED 0x00000000L
 #define WS_CAPTION 0x00C00000L
 #define WS_BORDER 0x00800000L
-#define WS_DLGFRAME 0x00400000L
 #define WS_SYSMENU 0x00080000L
 #define WS_VISIBLE 0x10000000L
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_CLIENTEDGE 0x00000200L
 #define CW_USEDEFAULT ((int)0x80000000)
 #define COLOR_WINDOW 5
-#define COLOR_BTNFACE 15
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 
 #define SW_HIDE 0
-#define SW_SHOWNORMAL 1
 #define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
 
@@ -186,12 +180,10 @@ typedef struct {
 #define VK_F1 0x70
 #define VK_F4 0x73
 #define VK_F10 0x79
-#define VK_F12 0x7B
 #define VK_LSHIFT 0xA0
 #define VK_RSHIFT 0xA1
 
 // Synthesised input and flashing.
-#define INPUT_MOUSE 0
 #define INPUT_KEYBOARD 1
 #define KEYEVENTF_KEYUP 0x0002
 #define FLASHW_STOP 0

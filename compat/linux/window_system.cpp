@@ -20,7 +20,6 @@ namespace {
 struct Timer {
     HWND window = nullptr;
     UINT_PTR id = 0;
-    TIMERPROC procedure = nullptr;
     std::uint64_t periodMs = 0;
     std::uint64_t dueMs = 0;
 };
@@ -285,8 +284,7 @@ BOOL NextMessage(MSG& message) {
             if (earliest == nullptr || timer.dueMs < earliest->dueMs) earliest = &timer;
         }
         if (earliest != nullptr && earliest->dueMs <= now) {
-            message = MakeMessage(earliest->window, WM_TIMER, earliest->id,
-                                  reinterpret_cast<LPARAM>(earliest->procedure));
+            message = MakeMessage(earliest->window, WM_TIMER, earliest->id, 0);
             earliest->dueMs += earliest->periodMs;
             while (earliest->dueMs <= now) earliest->dueMs += earliest->periodMs;
             return TRUE;
@@ -303,11 +301,6 @@ namespace {
 LRESULT Deliver(const MSG& message) {
     Window* window = FindWindow(message.hwnd);
     if (window == nullptr) return 0;
-    if (message.message == WM_TIMER && message.lParam != 0) {
-        reinterpret_cast<TIMERPROC>(message.lParam)(message.hwnd, WM_TIMER, message.wParam,
-                                                    TickCount());
-        return 0;
-    }
     return window->windowClass.procedure(message.hwnd, message.message, message.wParam,
                                          message.lParam);
 }
@@ -399,7 +392,7 @@ void FinishPaint(Window& window, const PAINTSTRUCT& paint) {
     if (!IsEmpty(paint.rcPaint)) CurrentHost().Present(window, paint.rcPaint);
 }
 
-UINT_PTR StartTimer(HWND handle, UINT_PTR id, UINT periodMs, TIMERPROC procedure) {
+UINT_PTR StartTimer(HWND handle, UINT_PTR id, UINT periodMs) {
     // The platform raises periods below 10 ms to 10 ms.
     const std::uint64_t period = std::max<UINT>(periodMs, 10);
     auto& timers = System().timers;
@@ -409,7 +402,6 @@ UINT_PTR StartTimer(HWND handle, UINT_PTR id, UINT periodMs, TIMERPROC procedure
     Timer& timer = existing != timers.end() ? *existing : timers.emplace_back();
     timer.window = handle;
     timer.id = id;
-    timer.procedure = procedure;
     timer.periodMs = period;
     timer.dueMs = NowMs() + period;
     return id;

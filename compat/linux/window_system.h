@@ -102,7 +102,7 @@ void PaintNow(Window& window);
 HDC StartPaint(Window& window, PAINTSTRUCT& paint);
 void FinishPaint(Window& window, const PAINTSTRUCT& paint);
 
-UINT_PTR StartTimer(HWND handle, UINT_PTR id, UINT periodMs, TIMERPROC procedure);
+UINT_PTR StartTimer(HWND handle, UINT_PTR id, UINT periodMs);
 bool StopTimer(HWND handle, UINT_PTR id);
 
 HWND CaptureWindow();

@@ -43,14 +43,15 @@ Trace ExpectedAlertCalls() {
     return {
         "SetForegroundWindow(hwnd)",
         "SetActiveWindow(hwnd)",
-        std::string("SendInput(2,[{1,vk=160,flags=0},{1,vk=160,flags=2}],") +
+        std::string("SendInput(2,[{1,vk=160,flags=0},{1,vk=160,flags=KEYEVENTF_KEYUP}],") +
             std::to_string(sizeof(INPUT)) + ")",
         "DefWindowProcA(hwnd,WM_SYSCOMMAND,61808,-1)",
         "Beep(220,40)",
         "Beep(20000,20)",
         "Beep(260,40)",
         "MessageBeep(4294967295)",
-        std::string("FlashWindowEx({") + std::to_string(sizeof(FLASHWINFO)) + ",hwnd,2,6,500})",
+        std::string("FlashWindowEx({") + std::to_string(sizeof(FLASHWINFO)) +
+            ",hwnd,FLASHW_TRAY,6,500})",
     };
 }
 

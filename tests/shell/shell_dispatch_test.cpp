@@ -9,6 +9,9 @@ namespace {
 using program_run::Count;
 using program_run::Trace;
 
+constexpr const char* taskbarCreation =
+    "CoCreateInstance(CLSID_TaskbarList,null,CLSCTX_INPROC_SERVER,IID_ITaskbarList3)";
+
 struct Row {
     const char* name;
     // The message as the trace prints it.
@@ -104,7 +107,7 @@ TEST(ShellDispatch, RegisteredMessageCreatesTheTaskbarObjectEveryTimeAndStillRea
         });
         EXPECT_EQ(program_run::Run("90"), 0);
         trace = headless::TakeTrace();
-        EXPECT_EQ(Count(trace, "CoCreateInstance(CLSID_TaskbarList,null,1,IID_ITaskbarList3)"), 2);
+        EXPECT_EQ(Count(trace, taskbarCreation), 2);
         EXPECT_EQ(Count(trace, "DefWindowProcA(hwnd,0xC000,0,0)"), 2);
         if (desktopHasTaskbar) {
             EXPECT_EQ(Count(trace, "taskbar1.HrInit()"), 1);
@@ -167,7 +170,7 @@ TEST(ShellDispatch, FailedRecreationLeavesNoTaskbarObjectAndTheProgressCallsStop
     });
     EXPECT_EQ(program_run::Run("90"), 0);
     const Trace trace = headless::TakeTrace();
-    EXPECT_EQ(Count(trace, "CoCreateInstance(CLSID_TaskbarList,null,1,IID_ITaskbarList3)"), 2);
+    EXPECT_EQ(Count(trace, taskbarCreation), 2);
     EXPECT_EQ(Count(trace, "taskbar1.HrInit()"), 1);
     Trace progress;
     for (const auto& entry : trace) {

@@ -17,9 +17,11 @@ TEST(ShellStartup, WindowIsMadeThenTheMessageRegisteredThenItIsShownAndPainted) 
     const Trace trace = program_run::WithoutLoop(headless::TakeTrace());
 
     const auto registerClass = IndexOf(trace, "RegisterClassExA(\"ovenbell\")");
-    const auto create = IndexOf(trace, "CreateWindowExA(520,\"ovenbell\",\"Ovenbell\",13107200,");
+    const auto create = IndexOf(trace,
+                                "CreateWindowExA(WS_EX_TOPMOST|WS_EX_CLIENTEDGE,\"ovenbell\","
+                                "\"Ovenbell\",WS_CAPTION|WS_SYSMENU,");
     const auto registerMessage = IndexOf(trace, "RegisterWindowMessageA(\"TaskbarButtonCreated\")");
-    const auto show = IndexOf(trace, "ShowWindow(hwnd,10)");
+    const auto show = IndexOf(trace, "ShowWindow(hwnd,SW_SHOWDEFAULT)");
     const auto update = IndexOf(trace, "UpdateWindow(hwnd)");
     ASSERT_GE(registerClass, 0);
     EXPECT_LT(registerClass, create);
@@ -66,7 +68,7 @@ TEST(ShellStartup, FailedRegistrationOrCreationShowsItsBoxAndExitsWithZero) {
     };
     const Case cases[] = {
         {"registration refused", [] { headless::Fail("RegisterClassExA"); },
-         "MessageBoxA(null,\"Window Registration Failed!\",\"Error!\",48)"},
+         "MessageBoxA(null,\"Window Registration Failed!\",\"Error!\",MB_ICONEXCLAMATION|MB_OK)"},
         {"class already taken",
          [] {
              WNDCLASSEXA other{};
@@ -75,9 +77,9 @@ TEST(ShellStartup, FailedRegistrationOrCreationShowsItsBoxAndExitsWithZero) {
              other.lpszClassName = "OVENBELL";
              RegisterClassExA(&other);
          },
-         "MessageBoxA(null,\"Window Registration Failed!\",\"Error!\",48)"},
+         "MessageBoxA(null,\"Window Registration Failed!\",\"Error!\",MB_ICONEXCLAMATION|MB_OK)"},
         {"creation refused", [] { headless::Fail("CreateWindowExA"); },
-         "MessageBoxA(null,\"Window Creation Failed!\",\"Error!\",48)"},
+         "MessageBoxA(null,\"Window Creation Failed!\",\"Error!\",MB_ICONEXCLAMATION|MB_OK)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

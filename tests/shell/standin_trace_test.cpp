@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -108,7 +109,7 @@ TEST(StandInTrace, LiveTracingWritesEachCallAndKeepsNone) {
     }
     EXPECT_TRUE(kept.empty()) << kept.size() << " entries kept";
     ASSERT_GE(lines.size(), 3u * rounds);
-    EXPECT_EQ(lines[0], "CreatePen(0,1,RGB(1,2,3))=pen1");
+    EXPECT_EQ(lines[0], "CreatePen(PS_SOLID,1,RGB(1,2,3))=pen1");
     EXPECT_EQ(lines[1], "DeleteObject(pen1)");
     EXPECT_EQ(lines[2], "InvalidateRect(hwnd,null,1)");
     // BeginPaint's result comes after the erase it sends: its entry is written again with it.
@@ -116,6 +117,40 @@ TEST(StandInTrace, LiveTracingWritesEachCallAndKeepsNone) {
     ASSERT_LE(paint + 3, lines.end());
     EXPECT_EQ(paint[1].rfind("DefWindowProcA(hwnd,WM_ERASEBKGND,dc,", 0), 0u) << paint[1];
     EXPECT_EQ(paint[2], "BeginPaint(hwnd)=dc");
+}
+
+// Flags read by name: a name over several bits wins over its parts, a name for zero bits holds only
+// while nothing else has spoken for them, and bits without a name are not lost.
+TEST(StandInTrace, FlagsPrintByName) {
+    using standin::trace::Names;
+    struct Case {
+        Names kind;
+        std::uint32_t value;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {Names::WindowStyle, WS_CAPTION | WS_SYSMENU, "WS_CAPTION|WS_SYSMENU"},
+        {Names::WindowStyle, WS_BORDER, "WS_BORDER"},
+        {Names::WindowStyle, WS_SYSMENU | 0x40, "WS_SYSMENU|0x40"},
+        {Names::WindowStyle, 0, "0"},
+        {Names::ExtendedStyle, WS_EX_CLIENTEDGE | WS_EX_TOPMOST, "WS_EX_TOPMOST|WS_EX_CLIENTEDGE"},
+        {Names::ShowCommand, SW_HIDE, "SW_HIDE"},
+        {Names::ShowCommand, SW_SHOWDEFAULT, "SW_SHOWDEFAULT"},
+        {Names::ShowCommand, 7, "7"},
+        {Names::MessageBoxType, MB_ICONEXCLAMATION | MB_OK, "MB_ICONEXCLAMATION|MB_OK"},
+        {Names::MessageBoxType, MB_OK, "MB_OK"},
+        {Names::TextAlign, TA_CENTER, "TA_CENTER"},
+        {Names::TextAlign, TA_RIGHT | TA_BASELINE | TA_UPDATECP,
+         "TA_RIGHT|TA_BASELINE|TA_UPDATECP"},
+        {Names::TextAlign, TA_LEFT | TA_TOP, "0"},
+        {Names::PitchAndFamily, DEFAULT_PITCH | FF_SWISS, "DEFAULT_PITCH|FF_SWISS"},
+        {Names::Flash, FLASHW_STOP, "FLASHW_STOP"},
+        {Names::Flash, FLASHW_ALL, "FLASHW_CAPTION|FLASHW_TRAY"},
+    };
+    test_window::Create();
+    for (const Case& c : cases) {
+        EXPECT_EQ(standin::trace::Named(c.kind, c.value), c.printed) << c.value;
+    }
 }
 
 // `OVENBELL_TRACE=1 ovenbell 2>&1 | head -1`: the reader goes away, and the program goes on

@@ -68,9 +68,7 @@ TEST(Stopwatch, RestartStartsFromZeroAgain) {
     stopwatch.Restart();
     fake::tick = 9000;
     EXPECT_EQ(WholeElapsedSeconds(stopwatch.ElapsedSeconds()), 4);
-    EXPECT_EQ(stopwatch.startTick, 5000u);
     stopwatch.Restart();
-    EXPECT_EQ(stopwatch.startTick, 9000u);
     fake::tick = 9400;
     EXPECT_EQ(WholeElapsedSeconds(stopwatch.ElapsedSeconds()), 0);
 }

@@ -28,13 +28,27 @@ build_unit_tests() {
 # Each binary runs once as a whole: under emulation every Wine start costs seconds. There a binary
 # also ends at its first failure (after printing it): GoogleTest passes each failure message to
 # OutputDebugStringA, and the exception Wine raises for that cannot be unwound under qemu.
+run_unit_test() {
+    DISPLAY='' OVENBELL_WINE_TIMEOUT=120 scripts/wine/run 32 \
+        "build/mingw-i686-tests/tests/$1.exe" --gtest_brief=1 2>&1
+}
+
 unit_tests() {
-    local test output failed=0
+    local test output code failed=0
     for test in core_tests start_seconds_tests face_model_tests; do
         echo "$test:"
-        output=$(DISPLAY='' OVENBELL_WINE_TIMEOUT=300 scripts/wine/run 32 \
-            "build/mingw-i686-tests/tests/$test.exe" --gtest_brief=1 2>&1) || failed=1
+        output=$(run_unit_test "$test") && code=0 || code=$?
+        # Emulated Wine has been seen to wedge a prefix service and leave the test hanging before
+        # it printed anything. Such a run says nothing about the tests: start Wine afresh and run
+        # it once more. A run that printed a failure is never repeated.
+        if ! grep -q '^\[  \(PASSED\|FAILED\) \]' <<<"$output"; then
+            grep -v '^qemu: uncaught target signal' <<<"$output"
+            echo "$test: cut short before its summary; Wine restarted, one more run"
+            wine_down
+            output=$(run_unit_test "$test") && code=0 || code=$?
+        fi
         grep -v '^qemu: uncaught target signal' <<<"$output"
+        ((code == 0)) || failed=1
         # A run cut short on a busy machine has been seen to exit with 0: only GoogleTest's own
         # summary, with no failure, counts as a pass.
         if ! grep -Eq '^\[  PASSED  \] [0-9]+ tests?\.' <<<"$output" ||

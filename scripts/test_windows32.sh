@@ -28,9 +28,14 @@ build_unit_tests() {
 # Each binary runs once as a whole: under emulation every Wine start costs seconds. There a binary
 # also ends at its first failure (after printing it): GoogleTest passes each failure message to
 # OutputDebugStringA, and the exception Wine raises for that cannot be unwound under qemu.
+# Through a file, not a pipe: Wine's services inherit the output, and a wedged one would keep a
+# pipe open, so reading it would wait for ever after the test itself has ended.
 run_unit_test() {
+    local log=build/mingw-i686-tests/$1.log code=0
     DISPLAY='' OVENBELL_WINE_TIMEOUT=120 scripts/wine/run 32 \
-        "build/mingw-i686-tests/tests/$1.exe" --gtest_brief=1 2>&1
+        "build/mingw-i686-tests/tests/$1.exe" --gtest_brief=1 >"$log" 2>&1 || code=$?
+    cat "$log"
+    return "$code"
 }
 
 unit_tests() {

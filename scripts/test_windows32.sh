@@ -46,7 +46,7 @@ unit_tests() {
         # Emulated Wine has been seen to wedge a prefix service and leave the test hanging before
         # it printed anything. Such a run says nothing about the tests: start Wine afresh and run
         # it once more. A run that printed a failure is never repeated.
-        if ! grep -q '^\[  \(PASSED\|FAILED\) \]' <<<"$output"; then
+        if ! grep -q '^\[  \(PASSED\|FAILED\)  \]' <<<"$output"; then
             grep -v '^qemu: uncaught target signal' <<<"$output"
             echo "$test: cut short before its summary; Wine restarted, one more run"
             wine_down

@@ -21,6 +21,17 @@ if [ "${#missing[@]}" -gt 0 ]; then
         dpkg --print-foreign-architectures | grep -qx "$arch" || $SUDO dpkg --add-architecture "$arch"
     done
     $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # The machine's own packages first, then the foreign ones, which bring the native libraries
+    # they share up to their version.
+    native=() foreign=()
+    for p in "${missing[@]}"; do
+        if [[ $p == *:* ]]; then foreign+=("$p"); else native+=("$p"); fi
+    done
+    for batch in native foreign; do
+        declare -n list=$batch
+        [ "${#list[@]}" -gt 0 ] || continue
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+            --no-install-recommends "${list[@]}" >/dev/null
+    done
 fi
 echo "packages ready (${#packages[@]})"

@@ -508,6 +508,35 @@ SCENARIOS = {
 }
 
 
+def run_scenarios(names, desktop, start, failure_screens=None):
+    """Runs the named scenarios one after another and returns (passed, failed). start(name) gives
+    the scenario and the function that plays it. A broken scenario does not stop the others; with
+    failure_screens, the screen at a failure is saved there."""
+    passed = failed = 0
+    for name in names:
+        started = time.monotonic()
+        scenario = None
+        try:
+            scenario, play = start(name)
+            play(scenario)
+            passed += 1
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+        except Exception as error:  # a broken scenario must not stop the others
+            failed += 1
+            print(f"FAIL {name}: {error}", flush=True)
+            if not isinstance(error, Failure):
+                traceback.print_exc()
+            if failure_screens is not None:
+                try:
+                    desktop.grab().save(failure_screens / f"{name}-failure-screen.png")
+                except Exception:
+                    pass
+        finally:
+            if scenario is not None:
+                scenario.cleanup()
+    return passed, failed
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--launch", required=True,
@@ -529,26 +558,10 @@ def main():
         parser.error(f"unknown scenarios: {', '.join(unknown)}")
 
     desktop = Desktop(options.display)
-    passed = failed = 0
     try:
-        for name in names:
-            scenario = Scenario(name, options, desktop)
-            started = time.monotonic()
-            try:
-                SCENARIOS[name](scenario)
-                passed += 1
-                print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
-            except Exception as error:  # a broken scenario must not stop the others
-                failed += 1
-                print(f"FAIL {name}: {error}", flush=True)
-                if not isinstance(error, Failure):
-                    traceback.print_exc()
-                try:
-                    desktop.grab().save(options.out / f"{name}-failure-screen.png")
-                except Exception:
-                    pass
-            finally:
-                scenario.cleanup()
+        passed, failed = run_scenarios(
+            names, desktop, lambda name: (Scenario(name, options, desktop), SCENARIOS[name]),
+            failure_screens=options.out)
     finally:
         desktop.close()
     print(f"screenshots in {options.out}")

@@ -18,11 +18,10 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import e2e  # noqa: E402
-from e2e import Failure, check, wait_for  # noqa: E402
+from e2e import check, wait_for  # noqa: E402
 
 APP_URI = "application://ovenbell.desktop"
 INTERFACE = "com.canonical.Unity.LauncherEntry"
@@ -213,26 +212,13 @@ def main():
     options.out.mkdir(parents=True, exist_ok=True)
     names = options.only.split(",") if options.only else list(SCENARIOS)
 
+    def start(name):
+        play, private_bus = SCENARIOS[name]
+        return BusScenario(name, options, desktop, private_bus), play
+
     desktop = e2e.Desktop(options.display)
-    passed = failed = 0
     try:
-        for name in names:
-            started = time.monotonic()
-            scenario = None
-            try:
-                run_scenario, private_bus = SCENARIOS[name]
-                scenario = BusScenario(name, options, desktop, private_bus)
-                run_scenario(scenario)
-                passed += 1
-                print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
-            except Exception as error:  # a broken scenario must not stop the others
-                failed += 1
-                print(f"FAIL {name}: {error}", flush=True)
-                if not isinstance(error, Failure):
-                    traceback.print_exc()
-            finally:
-                if scenario is not None:
-                    scenario.cleanup()
+        passed, failed = e2e.run_scenarios(names, desktop, start)
     finally:
         desktop.close()
     print(f"launcher progress: {passed} passed, {failed} failed")

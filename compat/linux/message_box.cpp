@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "fonts.h"
 #include "gdi_objects.h"
@@ -86,8 +85,12 @@ double TextWidth(cairo_t* cr, const std::string& text) {
 }
 
 void Layout(Box& box) {
-    std::istringstream stream(box.text);
-    for (std::string line; std::getline(stream, line);) box.lines.push_back(line);
+    // Lines as getline would give them: a final newline ends the last line, it opens none.
+    for (std::size_t start = 0; start < box.text.size();) {
+        const std::size_t end = std::min(box.text.find('\n', start), box.text.size());
+        box.lines.push_back(box.text.substr(start, end - start));
+        start = end + 1;
+    }
     if (box.lines.empty()) box.lines.emplace_back();
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(scratch);

@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,15 +47,17 @@ Player& State() {
 // programs that only other programs run.
 const std::optional<std::string>& PlayerPath() {
     static const std::optional<std::string> path = []() -> std::optional<std::string> {
-        std::error_code error;
-        const auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-        if (error) {
-            return std::nullopt;
-        }
-        for (const auto& candidate :
-             {folder / tones::PlayerName, folder / OVENBELL_LIBEXEC_FROM_BIN / tones::PlayerName}) {
-            if (access(candidate.c_str(), X_OK) == 0) {
-                return candidate.lexically_normal().string();
+        char self[PATH_MAX];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length <= 0) return std::nullopt;
+        std::string folder(self, static_cast<std::size_t>(length));
+        folder.erase(folder.rfind('/') + 1);
+        for (const std::string& candidate :
+             {folder + tones::PlayerName,
+              folder + OVENBELL_LIBEXEC_FROM_BIN + "/" + tones::PlayerName}) {
+            char resolved[PATH_MAX];
+            if (access(candidate.c_str(), X_OK) == 0 && realpath(candidate.c_str(), resolved)) {
+                return std::string(resolved);
             }
         }
         return std::nullopt;

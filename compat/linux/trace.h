@@ -93,9 +93,10 @@ inline constexpr std::size_t NoSlot = static_cast<std::size_t>(-1);
 std::size_t Record(std::string entry);
 void SetResult(std::size_t slot, const std::string& result);
 
+// The formatting is kept out of line and cold: it runs only while tracing, and inlined into every
+// call it would spread over the pages that the untraced program runs through.
 template <typename... Args>
-std::size_t Call(const char* name, const Args&... args) {
-    if (!Enabled()) return NoSlot;
+[[gnu::noinline, gnu::cold]] std::size_t RecordCall(const char* name, const Args&... args) {
     std::string entry = name;
     entry += '(';
     [[maybe_unused]] auto append = [&entry, first = true](const std::string& arg) mutable {
@@ -106,6 +107,12 @@ std::size_t Call(const char* name, const Args&... args) {
     (append(Arg(args)), ...);
     entry += ')';
     return Record(std::move(entry));
+}
+
+template <typename... Args>
+std::size_t Call(const char* name, const Args&... args) {
+    if (!Enabled()) return NoSlot;
+    return RecordCall(name, args...);
 }
 
 template <typename T>

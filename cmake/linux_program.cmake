@@ -80,6 +80,9 @@ if(OVENBELL_PROGRAM_SOURCES)
     target_include_directories(ovenbell PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
     target_compile_definitions(ovenbell PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
     target_link_libraries(ovenbell PRIVATE ovenbell_program PkgConfig::OVENBELL_DBUS)
+    # The few parts of the C++ runtime the program uses, linked in: the shared library costs a
+    # megabyte of resident pages and its relocations a share of every start.
+    target_link_options(ovenbell PRIVATE -static-libstdc++ -static-libgcc)
     target_compile_options(ovenbell PRIVATE ${OVENBELL_WARNINGS})
 
     include(${CMAKE_CURRENT_LIST_DIR}/linux_install.cmake)

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "gdi_spans.h"
 
 namespace standin::gdi {
 
@@ -59,6 +62,29 @@ void FillWithBrush(DeviceContext& dc) {
     }
     SetSourceColor(dc.cr, brush->color);
     cairo_fill(dc.cr);
+}
+
+// The context's pixels for drawing into them directly, once cairo has finished with them; none
+// for a surface of another kind.
+std::optional<spans::Pixels> DirectPixels(DeviceContext& dc) {
+    cairo_surface_t* target = cairo_get_target(dc.cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+        return std::nullopt;
+    }
+    cairo_surface_flush(target);
+    const RECT clip{std::max<LONG>(dc.clip.left, 0), std::max<LONG>(dc.clip.top, 0),
+                    std::min<LONG>(dc.clip.right, cairo_image_surface_get_width(target)),
+                    std::min<LONG>(dc.clip.bottom, cairo_image_surface_get_height(target))};
+    return spans::Pixels{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
+                         cairo_image_surface_get_stride(target) / 4, clip};
+}
+
+// Tells cairo that the pixels changed behind its back.
+void DrawnDirectly(DeviceContext& dc) {
+    cairo_surface_t* target = cairo_get_target(dc.cr);
+    cairo_surface_mark_dirty_rectangle(target, dc.clip.left, dc.clip.top,
+                                       dc.clip.right - dc.clip.left, dc.clip.bottom - dc.clip.top);
 }
 
 struct Ellipse {
@@ -195,6 +221,17 @@ void DrawRectangle(DeviceContext& dc, int left, int top, int right, int bottom) 
 }
 
 void DrawLineTo(DeviceContext& dc, int x, int y) {
+    const Object* pen = Current(dc.pen);
+    if (pen != nullptr && pen->penStyle != PS_NULL && pen->width > 1) {
+        if (const auto pixels = DirectPixels(dc)) {
+            const double o = PenOffset(dc);
+            spans::StrokeSegment(*pixels, dc.position.x + o, dc.position.y + o, x + o, y + o,
+                                 pen->width / 2.0, spans::OpaquePixel(pen->color));
+            DrawnDirectly(dc);
+            dc.position = POINT{x, y};
+            return;
+        }
+    }
     cairo_t* cr = dc.cr;
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -217,11 +254,23 @@ void DrawLineTo(DeviceContext& dc, int x, int y) {
 }
 
 void DrawArc(DeviceContext& dc, const RECT& box, POINT start, POINT end) {
+    const Ellipse e = EllipseIn(box, 0);
+    const double o = PenOffset(dc);
+    const Object* pen = Current(dc.pen);
+    if (pen == nullptr || pen->penStyle == PS_NULL) return;
+    // Wide pens on circles, as the timer's ring: straight into the pixels.
+    if (pen->width > 1 && e.rx == e.ry && e.rx > 0) {
+        if (const auto pixels = DirectPixels(dc)) {
+            spans::StrokeCircleArc(*pixels, e.cx + o, e.cy + o, e.rx, pen->width / 2.0,
+                                   {RayAngle(e, start), RayAngle(e, end)},
+                                   spans::OpaquePixel(pen->color));
+            DrawnDirectly(dc);
+            return;
+        }
+    }
     cairo_t* cr = dc.cr;
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    const Ellipse e = EllipseIn(box, 0);
-    const double o = PenOffset(dc);
     const Ellipse shifted{e.cx + o, e.cy + o, e.rx, e.ry};
     AppendArc(cr, shifted, RayAngle(e, start), RayAngle(e, end));
     StrokeWithPen(dc, false);
@@ -229,13 +278,24 @@ void DrawArc(DeviceContext& dc, const RECT& box, POINT start, POINT end) {
 }
 
 void DrawPie(DeviceContext& dc, const RECT& box, POINT first, POINT second) {
-    cairo_t* cr = dc.cr;
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     // Without an outline the figure is a pixel smaller on the right and bottom, as in GDI.
     const Ellipse e = EllipseIn(box, HasPen(dc) ? 0 : 1);
     const double from = RayAngle(e, first);
     const double to = RayAngle(e, second);
+    const Object* brush = Current(dc.brush);
+    // A circle filled without an outline, as the timer's minute sector: straight into the pixels.
+    if (!HasPen(dc) && e.rx == e.ry && e.rx > 0) {
+        if (brush == nullptr) return;
+        if (const auto pixels = DirectPixels(dc)) {
+            spans::FillCircleSector(*pixels, e.cx, e.cy, e.rx, {from, to},
+                                    spans::OpaquePixel(brush->color));
+            DrawnDirectly(dc);
+            return;
+        }
+    }
+    cairo_t* cr = dc.cr;
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     auto path = [&] {
         if (from != to) cairo_move_to(cr, e.cx, e.cy);
         AppendArc(cr, e, from, to);

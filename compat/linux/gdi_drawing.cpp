@@ -4,13 +4,9 @@
 #include "gdi_drawing.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <map>
 #include <numbers>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "gdi_spans.h"
 
@@ -64,29 +60,6 @@ void FillWithBrush(DeviceContext& dc) {
     cairo_fill(dc.cr);
 }
 
-// The context's pixels for drawing into them directly, once cairo has finished with them; none
-// for a surface of another kind.
-std::optional<spans::Pixels> DirectPixels(DeviceContext& dc) {
-    cairo_surface_t* target = cairo_get_target(dc.cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
-        return std::nullopt;
-    }
-    cairo_surface_flush(target);
-    const RECT clip{std::max<LONG>(dc.clip.left, 0), std::max<LONG>(dc.clip.top, 0),
-                    std::min<LONG>(dc.clip.right, cairo_image_surface_get_width(target)),
-                    std::min<LONG>(dc.clip.bottom, cairo_image_surface_get_height(target))};
-    return spans::Pixels{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
-                         cairo_image_surface_get_stride(target) / 4, clip};
-}
-
-// Tells cairo that the pixels changed behind its back.
-void DrawnDirectly(DeviceContext& dc) {
-    cairo_surface_t* target = cairo_get_target(dc.cr);
-    cairo_surface_mark_dirty_rectangle(target, dc.clip.left, dc.clip.top,
-                                       dc.clip.right - dc.clip.left, dc.clip.bottom - dc.clip.top);
-}
-
 struct Ellipse {
     double cx = 0;
     double cy = 0;
@@ -125,82 +98,27 @@ void AppendArc(cairo_t* cr, const Ellipse& e, double from, double to) {
     cairo_restore(cr);
 }
 
-std::string Latin1ToUtf8(const char* text, int length) {
-    std::string utf8;
-    for (int i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
-}
-
-// A character's glyph and how far it moves the pen, in a scaled font.
-struct MappedGlyph {
-    unsigned long index = 0;
-    double xAdvance = 0;
-    double yAdvance = 0;
-    bool mapped = false;
-};
-
-// Lays out Latin-1 text as cairo would from its UTF-8 (each glyph where the advances of those
-// before it end), from a table per scaled font filled a character at a time: mapping the text
-// afresh on every call cost more than drawing it. The table keeps its font alive, so a font's
-// address is never reused for another while its table lasts; a program uses a handful of fonts.
-std::vector<cairo_glyph_t>& LayOut(cairo_scaled_font_t* scaled, const char* text, int length) {
-    static std::map<cairo_scaled_font_t*, std::array<MappedGlyph, 256>> tables;
-    static std::vector<cairo_glyph_t> glyphs;
-    auto table = tables.find(scaled);
-    if (table == tables.end()) {
-        table = tables.try_emplace(cairo_scaled_font_reference(scaled)).first;
-    }
-    glyphs.clear();
-    double x = 0;
-    double y = 0;
-    for (int i = 0; i < length; ++i) {
-        MappedGlyph& glyph = table->second[static_cast<unsigned char>(text[i])];
-        if (!glyph.mapped) {
-            const std::string utf8 = Latin1ToUtf8(text + i, 1);
-            cairo_glyph_t* mapped = nullptr;
-            int count = 0;
-            if (cairo_scaled_font_text_to_glyphs(
-                    scaled, 0, 0, utf8.c_str(), static_cast<int>(utf8.size()), &mapped, &count,
-                    nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
-                glyphs.clear();
-                return glyphs;
-            }
-            if (count == 1) {
-                cairo_text_extents_t extents;
-                cairo_scaled_font_glyph_extents(scaled, mapped, 1, &extents);
-                glyph.index = mapped[0].index;
-                glyph.xAdvance = extents.x_advance;
-                glyph.yAdvance = extents.y_advance;
-            }
-            cairo_glyph_free(mapped);
-            glyph.mapped = true;
-        }
-        glyphs.push_back(cairo_glyph_t{glyph.index, x, y});
-        x += glyph.xAdvance;
-        y += glyph.yAdvance;
-    }
-    return glyphs;
-}
-
-const fonts::ResolvedFont& SelectFont(DeviceContext& dc) {
-    const Object* font = Current(dc.font);
-    const fonts::ResolvedFont& resolved =
-        fonts::Resolve(font != nullptr ? font->font : fonts::FontRequest{});
-    cairo_set_font_face(dc.cr, resolved.face);
-    cairo_set_font_matrix(dc.cr, &resolved.matrix);
-    fonts::ApplyTextOptions(dc.cr, resolved.antialiased);
-    return resolved;
-}
-
 }  // namespace
+
+std::optional<spans::Pixels> DirectPixels(DeviceContext& dc) {
+    cairo_surface_t* target = cairo_get_target(dc.cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+        return std::nullopt;
+    }
+    cairo_surface_flush(target);
+    const RECT clip{std::max<LONG>(dc.clip.left, 0), std::max<LONG>(dc.clip.top, 0),
+                    std::min<LONG>(dc.clip.right, cairo_image_surface_get_width(target)),
+                    std::min<LONG>(dc.clip.bottom, cairo_image_surface_get_height(target))};
+    return spans::Pixels{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
+                         cairo_image_surface_get_stride(target) / 4, clip};
+}
+
+void DrawnDirectly(DeviceContext& dc) {
+    cairo_surface_t* target = cairo_get_target(dc.cr);
+    cairo_surface_mark_dirty_rectangle(target, dc.clip.left, dc.clip.top,
+                                       dc.clip.right - dc.clip.left, dc.clip.bottom - dc.clip.top);
+}
 
 void DrawRectangle(DeviceContext& dc, int left, int top, int right, int bottom) {
     if (right < left) std::swap(left, right);
@@ -307,44 +225,6 @@ void DrawPie(DeviceContext& dc, const RECT& box, POINT first, POINT second) {
         path();
         StrokeWithPen(dc, true);
     }
-    cairo_restore(cr);
-}
-
-void DrawText(DeviceContext& dc, int x, int y, const char* text, int length) {
-    cairo_t* cr = dc.cr;
-    cairo_save(cr);
-    const fonts::ResolvedFont& font = SelectFont(dc);
-    // The text becomes glyphs once, for both measuring and drawing.
-    std::vector<cairo_glyph_t>& glyphs = LayOut(cairo_get_scaled_font(cr), text, length);
-    const int glyphCount = static_cast<int>(glyphs.size());
-    cairo_text_extents_t extents;
-    cairo_glyph_extents(cr, glyphs.data(), glyphCount, &extents);
-    const double width = extents.x_advance;
-
-    double left = x;
-    if ((dc.textAlign & TA_CENTER) == TA_CENTER) {
-        left = x - std::round(width / 2);
-    } else if ((dc.textAlign & TA_RIGHT) != 0) {
-        left = x - width;
-    }
-    double baseline = y + font.ascent;
-    if ((dc.textAlign & TA_BASELINE) == TA_BASELINE) {
-        baseline = y;
-    } else if ((dc.textAlign & TA_BOTTOM) != 0) {
-        baseline = y - font.descent;
-    }
-
-    if (dc.bkMode == OPAQUE) {
-        cairo_rectangle(cr, left, baseline - font.ascent, width, font.ascent + font.descent);
-        SetSourceColor(cr, dc.bkColor);
-        cairo_fill(cr);
-    }
-    SetSourceColor(cr, dc.textColor);
-    for (cairo_glyph_t& glyph : glyphs) {
-        glyph.x += left;
-        glyph.y += baseline;
-    }
-    cairo_show_glyphs(cr, glyphs.data(), glyphCount);
     cairo_restore(cr);
 }
 

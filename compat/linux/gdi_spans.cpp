@@ -27,6 +27,18 @@ struct Interval {
     }
 };
 
+// The first and last whole numbers at or after, and at or before, a value; the library's ceil and
+// floor are calls on the machines we build for, and these run for every row.
+int Ceiling(double value) {
+    const auto whole = static_cast<int>(value);
+    return whole < value ? whole + 1 : whole;
+}
+
+int Floor(double value) {
+    const auto whole = static_cast<int>(value);
+    return whole > value ? whole - 1 : whole;
+}
+
 // Rows whose pixel centres lie within [top, bottom], inside the clip.
 struct Rows {
     int first = 0;
@@ -34,10 +46,12 @@ struct Rows {
 };
 
 Rows RowsBetween(const Pixels& pixels, double top, double bottom) {
-    const double first = std::max<double>(std::ceil(top - 0.5), pixels.clip.top);
-    const double last = std::min<double>(std::floor(bottom - 0.5), pixels.clip.bottom - 1);
+    // Clamped before converting, so that a shape far off the surface converts safely.
+    const int first = Ceiling(std::clamp<double>(top - 0.5, pixels.clip.top, pixels.clip.bottom));
+    const int last =
+        Floor(std::clamp<double>(bottom - 0.5, pixels.clip.top - 1, pixels.clip.bottom - 1));
     if (first > last) return Rows{};
-    return Rows{static_cast<int>(first), static_cast<int>(last)};
+    return Rows{first, last};
 }
 
 double RowCentre(int y) {
@@ -47,11 +61,13 @@ double RowCentre(int y) {
 // Sets the pixels of row y whose centres lie within the span, inside the clip.
 void FillSpan(const Pixels& pixels, int y, const Interval& span, std::uint32_t color) {
     if (span.Empty()) return;
-    const double first = std::max<double>(std::ceil(span.left - 0.5), pixels.clip.left);
-    const double last = std::min<double>(std::floor(span.right - 0.5), pixels.clip.right - 1);
+    const int first =
+        Ceiling(std::clamp<double>(span.left - 0.5, pixels.clip.left, pixels.clip.right));
+    const int last =
+        Floor(std::clamp<double>(span.right - 0.5, pixels.clip.left - 1, pixels.clip.right - 1));
     if (first > last) return;
     std::uint32_t* row = pixels.data + static_cast<std::ptrdiff_t>(y) * pixels.stride;
-    std::fill(row + static_cast<int>(first), row + static_cast<int>(last) + 1, color);
+    std::fill(row + first, row + last + 1, color);
 }
 
 // The row's chord of a disk.

@@ -1,6 +1,9 @@
 // GDI's TextOutA: Latin-1 text laid out with a font's hinted advances, its glyphs rendered once
 // each by cairo into runs of coverage and copied into the window's pixels from then on. Going
 // through cairo for every string cost the timer more than all its shapes together.
+#include <cairo-ft.h>
+#include <ft2build.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,6 +11,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include FT_FREETYPE_H
 
 #include "gdi_drawing.h"
 
@@ -85,9 +89,52 @@ void Map(cairo_scaled_font_t* scaled, unsigned char character, MappedGlyph& glyp
     cairo_glyph_free(mapped);
 }
 
+void AddRun(MappedGlyph& glyph, int row, int left, int length, unsigned char coverage) {
+    if (coverage != 0 && length > 0) glyph.runs.push_back({row, left, length, coverage});
+}
+
+// Asks FreeType for the glyph's image as cairo would (the same face, size and hinting), which
+// spares the process cairo's glyph compositing and its quarter-megabyte glyph cache.
+bool RenderWithFreeType(cairo_scaled_font_t* scaled, bool antialiased, MappedGlyph& glyph) {
+    if (cairo_scaled_font_get_type(scaled) != CAIRO_FONT_TYPE_FT) return false;
+    FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+    if (face == nullptr) return false;
+    const bool rendered =
+        FT_Load_Glyph(face, static_cast<FT_UInt>(glyph.index),
+                      antialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO) == 0 &&
+        FT_Render_Glyph(face->glyph, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) ==
+            0;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    const bool known = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ||
+                       (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays == 256);
+    if (rendered && known) {
+        const int left = face->glyph->bitmap_left;
+        const int top = -face->glyph->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const unsigned char* bits =
+                bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+            auto at = [&](unsigned x) -> unsigned char {
+                if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return bits[x];
+                return (bits[x / 8] & (0x80 >> (x % 8))) != 0 ? 0xFF : 0;
+            };
+            for (unsigned x = 0; x < bitmap.width;) {
+                const unsigned char value = at(x);
+                unsigned end = x + 1;
+                while (end < bitmap.width && at(end) == value) ++end;
+                AddRun(glyph, top + static_cast<int>(row), left + static_cast<int>(x),
+                       static_cast<int>(end - x), value);
+                x = end;
+            }
+        }
+    }
+    cairo_ft_scaled_font_unlock_face(scaled);
+    return rendered && known;
+}
+
 // Draws the glyph alone with cairo, into coverage around its ink box, and keeps the runs.
-void Render(cairo_scaled_font_t* scaled, MappedGlyph& glyph) {
+void Render(cairo_scaled_font_t* scaled, bool antialiased, MappedGlyph& glyph) {
     glyph.rendered = true;
+    if (RenderWithFreeType(scaled, antialiased, glyph)) return;
     cairo_glyph_t one{glyph.index, 0, 0};
     cairo_text_extents_t ink;
     cairo_scaled_font_glyph_extents(scaled, &one, 1, &ink);
@@ -113,7 +160,7 @@ void Render(cairo_scaled_font_t* scaled, MappedGlyph& glyph) {
             const unsigned char value = row[x];
             int end = x + 1;
             while (end < width && row[end] == value) ++end;
-            if (value != 0) glyph.runs.push_back({top + y, left + x, end - x, value});
+            AddRun(glyph, top + y, left + x, end - x, value);
             x = end;
         }
     }
@@ -128,7 +175,7 @@ struct Layout {
 
 // Lays out Latin-1 text as cairo would from its UTF-8 (each glyph where the advances of those
 // before it end), from a table per scaled font filled a character at a time.
-Layout& LayOut(cairo_scaled_font_t* scaled, const char* text, int length) {
+Layout& LayOut(cairo_scaled_font_t* scaled, bool antialiased, const char* text, int length) {
     static std::map<cairo_scaled_font_t*, std::array<MappedGlyph, 256>> tables;
     static Layout layout;
     auto& table = tables[scaled];
@@ -140,7 +187,7 @@ Layout& LayOut(cairo_scaled_font_t* scaled, const char* text, int length) {
         const auto character = static_cast<unsigned char>(text[i]);
         MappedGlyph& glyph = table[character];
         if (!glyph.mapped) Map(scaled, character, glyph);
-        if (!glyph.rendered) Render(scaled, glyph);
+        if (!glyph.rendered) Render(scaled, antialiased, glyph);
         layout.glyphs.push_back(&glyph);
         layout.positions.push_back(cairo_glyph_t{glyph.index, x, y});
         x += glyph.xAdvance;
@@ -189,7 +236,7 @@ void DrawText(DeviceContext& dc, int x, int y, const char* text, int length) {
     const fonts::ResolvedFont& font =
         fonts::Resolve(selected != nullptr ? selected->font : fonts::FontRequest{});
     cairo_scaled_font_t* scaled = ScaledFont(font);
-    Layout& layout = LayOut(scaled, text, length);
+    Layout& layout = LayOut(scaled, font.antialiased, text, length);
 
     double left = x;
     if ((dc.textAlign & TA_CENTER) == TA_CENTER) {

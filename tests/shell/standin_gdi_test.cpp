@@ -1,6 +1,10 @@
 // The stand-in's GDI: arc and pie direction, rectangle edges, object selection and deletion
 // rules, and text placement, checked on the painted pixels.
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 #include "fonts.h"
 #include "test_window.h"
@@ -207,6 +211,88 @@ TEST(StandInGdi, TextIsPlacedByItsAlignmentInsideItsCharacterCell) {
         EXPECT_GE(ink.top, std::max(0, c.y));
         EXPECT_LE(ink.bottom, c.y + c.height) << "glyphs stay inside the character cell";
         EXPECT_GT(ink.bottom - ink.top, c.height / 2) << "digits fill most of the cell";
+    }
+}
+
+// Text is drawn from glyph images made once per glyph; the pixels must be those cairo itself
+// draws for the same font, text and place.
+TEST(StandInGdi, TextMatchesCairosOwnRenderingOfTheSameFont) {
+    struct Case {
+        int height;
+        int width;
+        DWORD quality;
+        const char* text;
+    };
+    const Case cases[] = {
+        {46, 28, DEFAULT_QUALITY, "0123456789:-"},
+        {12, 0, DEFAULT_QUALITY, "20:56:21 Ovenbell AaBbQqWw%&@\xe9\xc4"},
+        {12, 0, ANTIALIASED_QUALITY, "20:56:21 Ovenbell AaBbQqWw%&@\xe9\xc4"},
+        {25, 0, ANTIALIASED_QUALITY, "-12:34 gyjpq"},
+    };
+    HWND window = test_window::Create();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int length = static_cast<int>(std::strlen(c.text));
+        const headless::Frame frame = test_window::PaintWith(window, [&](HDC dc) {
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(40, 60, 200));
+            HFONT font = CreateFontA(c.height, c.width, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, c.quality,
+                                     DEFAULT_PITCH | FF_SWISS, "Verdana");
+            HGDIOBJ old = SelectObject(dc, font);
+            TextOutA(dc, 3, 4, c.text, length);
+            SelectObject(dc, old);
+            DeleteObject(font);
+        });
+
+        standin::fonts::FontRequest request;
+        request.height = c.height;
+        request.width = c.width;
+        request.weight = FW_NORMAL;
+        request.faceName = "Verdana";
+        request.antialiased = c.quality == ANTIALIASED_QUALITY;
+        const standin::fonts::ResolvedFont& font = standin::fonts::Resolve(request);
+        cairo_surface_t* surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_font_face(cr, font.face);
+        cairo_set_font_matrix(cr, &font.matrix);
+        standin::fonts::ApplyTextOptions(cr, request.antialiased);
+        cairo_set_source_rgb(cr, 40 / 255.0, 60 / 255.0, 200 / 255.0);
+        cairo_move_to(cr, 3, 4 + font.ascent);
+        std::string utf8;
+        for (const char* p = c.text; *p != '\0'; ++p) {
+            const auto ch = static_cast<unsigned char>(*p);
+            if (ch < 0x80) {
+                utf8 += static_cast<char>(ch);
+            } else {
+                utf8 += static_cast<char>(0xC0 | (ch >> 6));
+                utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+            }
+        }
+        cairo_show_text(cr, utf8.c_str());
+        cairo_surface_flush(surface);
+        const auto* expected =
+            reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+        const int stride = cairo_image_surface_get_stride(surface) / 4;
+        int different = 0;
+        int inked = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                const std::uint32_t want = expected[y * stride + x];
+                inked += want != White ? 1 : 0;
+                if (frame.At(x, y) != want && ++different <= 3) {
+                    ADD_FAILURE() << "at (" << x << ", " << y << "): " << std::hex << frame.At(x, y)
+                                  << " instead of " << want;
+                }
+            }
+        }
+        EXPECT_EQ(different, 0);
+        EXPECT_GT(inked, 50) << "the reference drew text";
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
     }
 }
 

@@ -171,7 +171,9 @@ measure_round() {
     report xclock "$clock" "$clock_first" "$clock_cpu" "$clock_wake" - "$moving_clock/-"
     echo "  CPU ratio $(awk -v a="$timer_cpu" -v b="$clock_cpu" 'BEGIN { printf "%.2f", a / b }')," \
         "RSS ratio $(awk -v a="$(status_field "$timer" VmRSS)" -v b="$(status_field "$clock" VmRSS)" \
-        'BEGIN { printf "%.2f", a / b }')"
+        'BEGIN { printf "%.2f", a / b }')," \
+        "first-frame ratio $(awk -v a="$timer_first" -v b="$clock_first" \
+        'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else printf "-" }')"
     kill "$timer" "$clock" 2>/dev/null || true
     wait "$timer" "$clock" 2>/dev/null || true
 }

@@ -99,6 +99,8 @@ class SweepTest {
         double turned = std::fmod(sweep.from - sweep.to, 2 * std::numbers::pi);
         if (turned <= 0) turned += 2 * std::numbers::pi;
         wide_ = turned > std::numbers::pi;
+        startSlope_ = startY_ != 0 ? startX_ / startY_ : 0;
+        endSlope_ = endY_ != 0 ? endX_ / endY_ : 0;
     }
 
     bool Whole() const { return whole_; }
@@ -107,9 +109,10 @@ class SweepTest {
     // from the centre; membership changes only there.
     int Crossings(double dy, double (&offsets)[2]) const {
         int count = 0;
-        for (const auto& [x, y] : {std::pair{startX_, startY_}, std::pair{endX_, endY_}}) {
-            if (y != 0 && dy / y >= 0) offsets[count++] = x * dy / y;
+        if (startY_ != 0 && (dy == 0 || (dy > 0) == (startY_ > 0))) {
+            offsets[count++] = startSlope_ * dy;
         }
+        if (endY_ != 0 && (dy == 0 || (dy > 0) == (endY_ > 0))) offsets[count++] = endSlope_ * dy;
         if (count == 2 && offsets[0] > offsets[1]) std::swap(offsets[0], offsets[1]);
         return count;
     }
@@ -132,6 +135,9 @@ class SweepTest {
     bool whole_;
     bool wide_ = false;
     double startX_, startY_, endX_, endY_;
+    // Across per row down, along each ray.
+    double startSlope_ = 0;
+    double endSlope_ = 0;
 };
 
 // Fills the parts of a span of row y that lie in the sweep: the rays cut the span into at most

@@ -43,9 +43,11 @@ rm -f "$build"/ovenbell_*.deb
 (cd "$build" && cpack >/dev/null)
 deb=$(ls "$build"/ovenbell_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libcairo2 libx11-6 libdbus-1-3 libsdl2-2.0-0 libc6; do
+for library in libcairo2 libx11-6 libsdl2-2.0-0 libc6; do
     [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
 done
+# The session bus is spoken without its client library, which would bring eight more with it.
+[[ "$depends" != *libdbus* ]] || fail "the package depends on libdbus: $depends"
 pass "package $(basename "$deb"), depends on: $depends"
 
 # A left-over install of an earlier run goes first, so that the test sees only this package.

@@ -41,10 +41,13 @@ ovenbell_linux_test(standin_tests
     ${OVENBELL_LINUX_TESTS_DIR}/standin_trace_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_capture_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_fonts_test.cpp
-    ${OVENBELL_LINUX_TESTS_DIR}/standin_sound_test.cpp)
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_sound_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_session_bus_test.cpp)
 target_link_libraries(standin_tests PRIVATE standin_rig)
-# The command-line rebuilding is private to the stand-in; the test compiles it in directly.
-target_sources(standin_tests PRIVATE ${OVENBELL_COMPAT_DIR}/linux/command_line.cpp)
+# The command-line rebuilding and the session bus client are private to the stand-in and the
+# program; the test compiles them in directly.
+target_sources(standin_tests PRIVATE ${OVENBELL_COMPAT_DIR}/linux/command_line.cpp
+                                     ${OVENBELL_COMPAT_DIR}/linux/session_bus.cpp)
 target_include_directories(standin_tests PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
 
 if(TARGET ovenbell_program)

@@ -75,11 +75,30 @@ i386_code() {
     timeout 120 scripts/wine/with-i386 /usr/lib/wine/wine --version
 }
 
-smoke() {
+run_smoke() {
     rm -rf "$screenshots"
     # Emulated Wine starts slowly (first paint in 6-30 s), hence the driver's waits times three.
     timeout 420 /usr/bin/python3 tests/e2e/smoke.py \
-        --launch "scripts/wine/run 32 $exe" --slow 3 --out "$screenshots"
+        --launch "scripts/wine/run 32 $exe" --slow 3 --out "$screenshots" 2>&1 | tee "$1"
+    return "${PIPESTATUS[0]}"
+}
+
+smoke() {
+    local log
+    log=$(mktemp)
+    run_smoke "$log" && { rm -f "$log"; return 0; }
+    # Emulated Wine has been seen never to bring up a program's window at all, its services
+    # wedged. That says nothing about the program: start Wine afresh and run the scenarios once
+    # more. Any other failure is never repeated.
+    if grep -q "no window titled 'Ovenbell'" "$log"; then
+        echo "smoke: Wine never showed the program's window; Wine restarted, one more run"
+        rm -f "$log"
+        wine_down
+        log=$(mktemp)
+        run_smoke "$log" && { rm -f "$log"; return 0; }
+    fi
+    rm -f "$log"
+    return 1
 }
 
 wine_down() {

@@ -18,6 +18,8 @@ target_include_directories(standin_rig PUBLIC ${CMAKE_CURRENT_LIST_DIR}/standin_
                                               ${OVENBELL_COMPAT_DIR}/linux)
 target_link_libraries(standin_rig PUBLIC win32_compat)
 target_compile_options(standin_rig PRIVATE ${OVENBELL_WARNINGS})
+target_compile_definitions(standin_rig PRIVATE
+    OVENBELL_TEST_CACHE_HOME="${CMAKE_CURRENT_BINARY_DIR}/cache-home")
 
 function(ovenbell_linux_test name)
     add_executable(${name} ${ARGN})
@@ -40,6 +42,7 @@ ovenbell_linux_test(standin_tests
     ${OVENBELL_LINUX_TESTS_DIR}/standin_trace_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_capture_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_fonts_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_font_cache_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_sound_test.cpp)
 target_link_libraries(standin_tests PRIVATE standin_rig)
 # The command-line rebuilding is private to the stand-in; the test compiles it in directly.

@@ -4,7 +4,6 @@
 #include "fonts.h"
 
 #include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -12,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+
+#include "font_match_cache.h"
 
 namespace standin::fonts {
 
@@ -33,42 +34,17 @@ FT_Library Library() {
     return library;
 }
 
-struct FaceFile {
-    std::string path;
-    int index = 0;
-    std::string family;
-};
-
-FaceFile Match(const FontRequest& request) {
-    FcPattern* pattern = FcPatternCreate();
-    const std::string name = request.faceName.empty() ? "sans-serif" : request.faceName;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT,
-                        FcWeightFromOpenType(request.weight == 0 ? 400 : request.weight));
-    FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    FaceFile file;
-    if (match == nullptr) return file;
-    FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-        file.path = reinterpret_cast<const char*>(path);
-    }
-    FcPatternGetInteger(match, FC_INDEX, 0, &file.index);
-    FcChar8* family = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
-        file.family = reinterpret_cast<const char*>(family);
-    }
-    FcPatternDestroy(match);
-    return file;
+FontFile Match(const FontRequest& request) {
+    FontKey key;
+    key.family = request.faceName.empty() ? "sans-serif" : request.faceName;
+    key.weight = request.weight == 0 ? 400 : request.weight;
+    key.italic = request.italic;
+    return MatchCached(key, MatchWithFontconfig).file;
 }
 
 ResolvedFont Build(const FontRequest& request) {
     ResolvedFont resolved;
-    const FaceFile file = Match(request);
+    const FontFile file = Match(request);
     FT_Face face = nullptr;
     if (file.path.empty() || FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0) {
         // No font at all: cairo's built-in face keeps text drawing, at the size asked for.

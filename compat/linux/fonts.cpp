@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "font_match_cache.h"
 
@@ -34,6 +35,25 @@ FT_Library Library() {
     return library;
 }
 
+// One FreeType face and its cairo face per font file and index, however many sizes use it: each
+// face maps its whole file.
+struct SharedFace {
+    FT_Face face = nullptr;
+    cairo_font_face_t* cairoFace = nullptr;
+};
+
+const SharedFace& OpenFace(const FontFile& file) {
+    static std::map<std::pair<std::string, int>, SharedFace> faces;
+    const auto key = std::make_pair(file.path, file.index);
+    auto found = faces.find(key);
+    if (found != faces.end()) return found->second;
+    SharedFace opened;
+    if (FT_New_Face(Library(), file.path.c_str(), file.index, &opened.face) == 0) {
+        opened.cairoFace = cairo_ft_font_face_create_for_ft_face(opened.face, 0);
+    }
+    return faces.emplace(key, opened).first->second;
+}
+
 FontFile Match(const FontRequest& request) {
     FontKey key;
     key.family = request.faceName.empty() ? "sans-serif" : request.faceName;
@@ -45,8 +65,8 @@ FontFile Match(const FontRequest& request) {
 ResolvedFont Build(const FontRequest& request) {
     ResolvedFont resolved;
     const FontFile file = Match(request);
-    FT_Face face = nullptr;
-    if (file.path.empty() || FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0) {
+    const SharedFace* shared = file.path.empty() ? nullptr : &OpenFace(file);
+    if (shared == nullptr || shared->face == nullptr) {
         // No font at all: cairo's built-in face keeps text drawing, at the size asked for.
         resolved.face = cairo_toy_font_face_create(
             BuiltInFamily, request.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
@@ -63,6 +83,7 @@ ResolvedFont Build(const FontRequest& request) {
     }
     resolved.family = file.family;
     resolved.antialiased = request.antialiased;
+    const FT_Face face = shared->face;
     const double unitsPerEm = face->units_per_EM;
     double ascentUnits = face->ascender;
     double descentUnits = -face->descender;
@@ -85,8 +106,8 @@ ResolvedFont Build(const FontRequest& request) {
     double emWide = em;
     if (request.width > 0) emWide = request.width * unitsPerEm / averageWidthUnits;
 
-    resolved.face = cairo_ft_font_face_create_for_ft_face(face, 0);
-    // The face outlives nothing: both stay for the life of the process with the cache entry.
+    // Both faces stay for the life of the process, as the resolved fonts that share them do.
+    resolved.face = shared->cairoFace;
     cairo_matrix_init_scale(&resolved.matrix, emWide, em);
     resolved.ascent = static_cast<int>(std::lround(ascentUnits * em / unitsPerEm));
     resolved.descent = static_cast<int>(std::lround(descentUnits * em / unitsPerEm));

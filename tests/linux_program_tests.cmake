@@ -75,4 +75,10 @@ if(TARGET ovenbell_program)
     target_compile_options(frame_bench PRIVATE ${OVENBELL_WARNINGS})
     target_include_directories(frame_bench PRIVATE ${OVENBELL_LINUX_TESTS_DIR})
     target_link_libraries(frame_bench PRIVATE ovenbell_program standin_rig)
+
+    # Not a test either: prints what matching the timer's fonts costs, from the cache and without.
+    add_executable(font_match_bench ${CMAKE_CURRENT_LIST_DIR}/bench/font_match_bench.cpp)
+    target_compile_options(font_match_bench PRIVATE ${OVENBELL_WARNINGS})
+    target_include_directories(font_match_bench PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
+    target_link_libraries(font_match_bench PRIVATE win32_compat)
 endif()

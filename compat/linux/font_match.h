@@ -11,7 +11,7 @@ struct FontKey {
     std::string family;
     int weight = 400;
     bool italic = false;
-    bool operator==(const FontKey&) const = default;
+    auto operator<=>(const FontKey&) const = default;
 };
 
 // An empty path: nothing matched.

@@ -239,7 +239,7 @@ CachedMatch MatchCached(const FontKey& key, Matcher match) {
     updated.stamp = TakeStamp(fresh.dependencies);
     if (stored && stored->stamp == updated.stamp) {
         for (const Entry& entry : stored->entries) {
-            if (!(entry.key == key)) updated.entries.push_back(entry);
+            if (entry.key != key) updated.entries.push_back(entry);
         }
     }
     updated.entries.push_back({key, fresh.file, StateOf(fresh.file.path)});

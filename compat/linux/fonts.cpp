@@ -59,7 +59,13 @@ FontFile Match(const FontRequest& request) {
     key.family = request.faceName.empty() ? "sans-serif" : request.faceName;
     key.weight = request.weight == 0 ? 400 : request.weight;
     key.italic = request.italic;
-    return MatchCached(key, MatchWithFontconfig).file;
+    // Sizes of one face share its match: the cache file is read once for them.
+    static std::map<FontKey, FontFile> matches;
+    auto found = matches.find(key);
+    if (found == matches.end()) {
+        found = matches.emplace(key, MatchCached(key, MatchWithFontconfig).file).first;
+    }
+    return found->second;
 }
 
 ResolvedFont Build(const FontRequest& request) {

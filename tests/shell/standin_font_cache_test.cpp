@@ -63,6 +63,7 @@ class FontWorld {
         }
         Set("FONTCONFIG_FILE", config.string());
         Set("XDG_CACHE_HOME", (root / "cache").string());
+        Set("XDG_CONFIG_HOME", (root / "config").string());
     }
     ~FontWorld() {
         for (const auto& [name, value] : saved) {
@@ -124,6 +125,20 @@ TEST(StandInFontCache, ALaterStartAnswersFromTheCacheWithoutAskingFontconfig) {
     EXPECT_EQ(boldAgain.file, MatchWithFontconfig(bold).file);
 }
 
+// The cache is a help, never a condition: where it cannot be written, fontconfig answers.
+TEST(StandInFontCache, WithoutAWritableCacheFontconfigAnswersEachTime) {
+    FontWorld world;
+    WriteFile(world.root / "not-a-folder", "");
+    world.Set("XDG_CACHE_HOME", (world.root / "not-a-folder").string());
+    fontconfigCalls = 0;
+    for (int start = 1; start <= 2; ++start) {
+        const CachedMatch match = MatchCached(Key, CountingMatch);
+        EXPECT_FALSE(match.fromCache);
+        EXPECT_EQ(match.file.path, (world.root / "fonts/Face.ttf").string());
+        EXPECT_EQ(fontconfigCalls, start);
+    }
+}
+
 TEST(StandInFontCache, AnyChangeToWhatTheAnswerCameFromAsksFontconfigAgain) {
     struct Change {
         const char* what;
@@ -142,6 +157,11 @@ TEST(StandInFontCache, AnyChangeToWhatTheAnswerCameFromAsksFontconfigAgain) {
              world.Set("LC_ALL", now != nullptr && std::string(now) == "nl_NL.UTF-8"
                                      ? "de_DE.UTF-8"
                                      : "nl_NL.UTF-8");
+         }},
+        {"a user configuration appears",
+         [](FontWorld& world) {
+             fs::create_directories(world.root / "config/fontconfig");
+             WriteFile(world.root / "config/fontconfig/fonts.conf", "<fontconfig/>\n");
          }},
         {"FONTCONFIG_FILE names another file",
          [](FontWorld& world) {

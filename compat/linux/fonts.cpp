@@ -4,7 +4,6 @@
 #include "fonts.h"
 
 #include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -12,6 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
+
+#include "font_match_cache.h"
 
 namespace standin::fonts {
 
@@ -33,44 +35,44 @@ FT_Library Library() {
     return library;
 }
 
-struct FaceFile {
-    std::string path;
-    int index = 0;
-    std::string family;
+// One FreeType face and its cairo face per font file and index, however many sizes use it: each
+// face maps its whole file.
+struct SharedFace {
+    FT_Face face = nullptr;
+    cairo_font_face_t* cairoFace = nullptr;
 };
 
-FaceFile Match(const FontRequest& request) {
-    FcPattern* pattern = FcPatternCreate();
-    const std::string name = request.faceName.empty() ? "sans-serif" : request.faceName;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT,
-                        FcWeightFromOpenType(request.weight == 0 ? 400 : request.weight));
-    FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    FaceFile file;
-    if (match == nullptr) return file;
-    FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-        file.path = reinterpret_cast<const char*>(path);
+const SharedFace& OpenFace(const FontFile& file) {
+    static std::map<std::pair<std::string, int>, SharedFace> faces;
+    const auto key = std::make_pair(file.path, file.index);
+    auto found = faces.find(key);
+    if (found != faces.end()) return found->second;
+    SharedFace opened;
+    if (FT_New_Face(Library(), file.path.c_str(), file.index, &opened.face) == 0) {
+        opened.cairoFace = cairo_ft_font_face_create_for_ft_face(opened.face, 0);
     }
-    FcPatternGetInteger(match, FC_INDEX, 0, &file.index);
-    FcChar8* family = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
-        file.family = reinterpret_cast<const char*>(family);
+    return faces.emplace(key, opened).first->second;
+}
+
+FontFile Match(const FontRequest& request) {
+    FontKey key;
+    key.family = request.faceName.empty() ? "sans-serif" : request.faceName;
+    key.weight = request.weight == 0 ? 400 : request.weight;
+    key.italic = request.italic;
+    // Sizes of one face share its match: the cache file is read once for them.
+    static std::map<FontKey, FontFile> matches;
+    auto found = matches.find(key);
+    if (found == matches.end()) {
+        found = matches.emplace(key, MatchCached(key, MatchWithFontconfig).file).first;
     }
-    FcPatternDestroy(match);
-    return file;
+    return found->second;
 }
 
 ResolvedFont Build(const FontRequest& request) {
     ResolvedFont resolved;
-    const FaceFile file = Match(request);
-    FT_Face face = nullptr;
-    if (file.path.empty() || FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0) {
+    const FontFile file = Match(request);
+    const SharedFace* shared = file.path.empty() ? nullptr : &OpenFace(file);
+    if (shared == nullptr || shared->face == nullptr) {
         // No font at all: cairo's built-in face keeps text drawing, at the size asked for.
         resolved.face = cairo_toy_font_face_create(
             BuiltInFamily, request.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
@@ -87,6 +89,7 @@ ResolvedFont Build(const FontRequest& request) {
     }
     resolved.family = file.family;
     resolved.antialiased = request.antialiased;
+    const FT_Face face = shared->face;
     const double unitsPerEm = face->units_per_EM;
     double ascentUnits = face->ascender;
     double descentUnits = -face->descender;
@@ -109,8 +112,8 @@ ResolvedFont Build(const FontRequest& request) {
     double emWide = em;
     if (request.width > 0) emWide = request.width * unitsPerEm / averageWidthUnits;
 
-    resolved.face = cairo_ft_font_face_create_for_ft_face(face, 0);
-    // The face outlives nothing: both stay for the life of the process with the cache entry.
+    // Both faces stay for the life of the process, as the resolved fonts that share them do.
+    resolved.face = shared->cairoFace;
     cairo_matrix_init_scale(&resolved.matrix, emWide, em);
     resolved.ascent = static_cast<int>(std::lround(ascentUnits * em / unitsPerEm));
     resolved.descent = static_cast<int>(std::lround(descentUnits * em / unitsPerEm));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fonts.h"
 #include "test_window.h"
 
 namespace {
@@ -47,6 +48,21 @@ TEST(StandInFontsDeathTest, WithoutAnyFontTheFallbackHonoursTheAskedSize) {
             std::exit(rows >= 28 && rows <= 46 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "ink rows");
+}
+
+// Each face maps its whole font file: the timer's two sizes of one face must not map it twice.
+TEST(StandInFonts, SizesOfOneFaceShareItsFace) {
+    standin::fonts::FontRequest large;
+    large.height = 46;
+    large.width = 28;
+    large.faceName = "Verdana";
+    standin::fonts::FontRequest small = large;
+    small.height = 12;
+    small.width = 0;
+    const auto& largeFont = standin::fonts::Resolve(large);
+    const auto& smallFont = standin::fonts::Resolve(small);
+    ASSERT_EQ(cairo_font_face_get_type(largeFont.face), CAIRO_FONT_TYPE_FT);
+    EXPECT_EQ(largeFont.face, smallFont.face);
 }
 
 }  // namespace

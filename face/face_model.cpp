@@ -29,6 +29,11 @@ FaceText<12> FormatTimeText(bool negative, std::int32_t minutes, std::int32_t se
 }
 
 FaceText<8> FormatLocalClockTime(std::int64_t calendarSeconds) {
+    // A running countdown shows the same end time every second, and converting it to local time
+    // was the costliest part of a frame's model.
+    static std::int64_t lastSeconds = 0;
+    static FaceText<8> lastText;
+    if (lastText.length != 0 && calendarSeconds == lastSeconds) return lastText;
     FaceText<8> text;
     const auto when = static_cast<std::time_t>(calendarSeconds);
     const std::tm* local = std::localtime(&when);
@@ -39,6 +44,8 @@ FaceText<8> FormatLocalClockTime(std::int64_t calendarSeconds) {
         dashes.copy(text.chars.data(), dashes.size());
     }
     text.length = 8;
+    lastSeconds = calendarSeconds;
+    lastText = text;
     return text;
 }
 

@@ -7,15 +7,19 @@
 # judges nothing.
 # Usage: scripts/bench_linux.sh [seconds running, default 60] [seconds stopped, default 10]
 #                              [rounds, default 3]
+#        OVENBELL_BENCH_BUILD=folder scripts/bench_linux.sh ...   (the program of another build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 period="${1:-60}"
 idle_period="${2:-10}"
 rounds="${3:-3}"
 
-build=build/linux-release
-[ -f "$build/build.ninja" ] || cmake --preset linux-release >/dev/null
-cmake --build --preset linux-release -j2 >/dev/null
+# Another build of the program (an earlier version, say) can be named in OVENBELL_BENCH_BUILD.
+build=${OVENBELL_BENCH_BUILD:-build/linux-release}
+if [ -z "${OVENBELL_BENCH_BUILD:-}" ]; then
+    [ -f "$build/build.ninja" ] || cmake --preset linux-release >/dev/null
+    cmake --build --preset linux-release -j2 >/dev/null
+fi
 
 # shellcheck source=background_jobs.sh
 source "$(dirname "${BASH_SOURCE[0]}")/background_jobs.sh"

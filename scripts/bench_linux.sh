@@ -29,9 +29,10 @@ require_tools Xvfb jwm xclock xdotool cc
 # under one, so the first frame is timed to the millisecond.
 cat >"$scratch/probe.c" <<'EOF'
 /* Looks at a top-level X window by its exact title, cheaply enough to poll every millisecond:
- *   probe first-frame TITLE START_MS  ms from START_MS (epoch ms) until the window is viewable
- *                                     and its middle row shows a non-black pixel
- *   probe digest TITLE                a checksum of the window's pixels */
+ *   probe first-frame TITLE   connects, says "ready", then prints the time (epoch microseconds)
+ *                             at which the window is first viewable with a non-black pixel in
+ *                             its middle row
+ *   probe digest TITLE        a checksum of the window's pixels */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -39,10 +40,10 @@ cat >"$scratch/probe.c" <<'EOF'
 #include <string.h>
 #include <time.h>
 
-static long long now_ms(void) {
+static long long now_us(void) {
     struct timespec t;
     clock_gettime(CLOCK_REALTIME, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+    return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
 static Window find(Display *d, Window w, const char *title) {
@@ -69,7 +70,10 @@ int main(int argc, char **argv) {
     if (!d) return 2;
     XSetErrorHandler(ignore);
     int first = strcmp(argv[1], "first-frame") == 0;
-    long long start = argc > 3 ? atoll(argv[3]) : 0;
+    if (first) {
+        printf("ready\n");
+        fflush(stdout);
+    }
     for (int tries = 0; tries < 20000; tries++) {
         Window w = find(d, DefaultRootWindow(d), argv[2]);
         XWindowAttributes a;
@@ -86,7 +90,7 @@ int main(int argc, char **argv) {
                     }
                 XDestroyImage(img);
                 if (!first) { printf("%lx\n", sum); return 0; }
-                if (lit & 0xffffff) { printf("%lld\n", now_ms() - start); return 0; }
+                if (lit & 0xffffff) { printf("%lld\n", now_us()); return 0; }
             }
         }
         struct timespec pause = {0, 1000000};
@@ -100,7 +104,6 @@ cc -O2 -o "$scratch/probe" "$scratch/probe.c" -lX11
 
 start_virtual_display 1024x768
 
-now_ms() { date +%s%3N; }
 
 # CPU time of all threads in nanoseconds (the scheduler's own count: clock ticks are too coarse
 # for a process that runs a few milliseconds a minute).
@@ -124,15 +127,23 @@ changes() {
 row() { printf '%-10s %8s %8s %8s %8s %8s %7s %8s %8s %8s %8s\n' "$@"; }
 
 # launch TITLE COMMAND...: starts the command; sets `launched` to its pid and `first` to the
-# milliseconds from launch to its first painted frame.
+# milliseconds from launch to its first painted frame. The probe is started and connected before
+# the launch, and the launch time is the shell's own clock: the probe's start-up and a `date`
+# process would otherwise fall inside the measured time, adding a few milliseconds to both
+# programs alike and pulling their ratio towards one.
 launch() {
-    local title="$1" started
+    local title="$1" started shown=""
     shift
-    started=$(now_ms)
+    coproc PROBE { "$scratch/probe" first-frame "$title"; }
+    read -r _ <&"${PROBE[0]}"
+    started=${EPOCHREALTIME/./}
     "$@" >/dev/null 2>&1 &
     launched=$!
     pids+=("$launched")
-    first=$("$scratch/probe" first-frame "$title" "$started" || true)
+    read -r shown <&"${PROBE[0]}" || true
+    wait "$PROBE_PID" 2>/dev/null || true
+    first=$(awk -v s="$started" -v f="$shown" 'BEGIN {
+        if (f ~ /^[0-9]+$/) printf "%.1f", (f - s) / 1000; else printf "never" }')
 }
 
 # report NAME PID FIRST CPU_NS WAKEUPS IDLE_PER_SECOND MOVES/STILL

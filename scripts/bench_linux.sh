@@ -17,7 +17,7 @@ rounds="${3:-3}"
 # Another build of the program (an earlier version, say) can be named in OVENBELL_BENCH_BUILD.
 build=${OVENBELL_BENCH_BUILD:-build/linux-release}
 if [ -z "${OVENBELL_BENCH_BUILD:-}" ]; then
-    [ -f "$build/build.ninja" ] || cmake --preset linux-release >/dev/null
+    cmake --preset linux-release >/dev/null
     cmake --build --preset linux-release -j2 >/dev/null
 fi
 

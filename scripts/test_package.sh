@@ -45,11 +45,15 @@ rm -f "$build"/ovenbell_*.deb
 (cd "$build" && cpack >/dev/null)
 deb=$(ls "$build"/ovenbell_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libcairo2 libx11-6 libsdl2-2.0-0 libc6; do
-    [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
+# cairo, fontconfig, FreeType and the X libraries are linked in (the preset asks for it): the
+# package needs the font configuration they read, and no longer the libraries themselves.
+for needed in libsdl2-2.0-0 libc6 fontconfig-config; do
+    [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
 done
 # The session bus is spoken without its client library, which would bring eight more with it.
-[[ "$depends" != *libdbus* ]] || fail "the package depends on libdbus: $depends"
+for linked_in in libcairo2 libx11-6 libfreetype6 libdbus; do
+    [[ "$depends" != *"$linked_in"* ]] || fail "the package depends on $linked_in: $depends"
+done
 pass "package $(basename "$deb"), depends on: $depends"
 
 # A left-over install of an earlier run goes first, so that the test sees only this package.

@@ -73,9 +73,6 @@ class X11Host final : public Host {
         static_assert(sizeof(Atoms) == sizeof(names) / sizeof(names[0]) * sizeof(Atom));
         XInternAtoms(display, const_cast<char**>(names), sizeof(names) / sizeof(names[0]), False,
                      atoms);
-        // Auto-repeat then comes as presses alone, not as release-press pairs.
-        Bool detectable = False;
-        XkbSetDetectableAutoRepeat(display, True, &detectable);
     }
 
     ~X11Host() override {
@@ -178,6 +175,14 @@ class X11Host final : public Host {
         if (native == 0) return;
         if (shown) {
             XMapRaised(display_, native);
+            if (!autoRepeatDetectable_) {
+                // Auto-repeat then comes as presses alone, not as release-press pairs. Asked
+                // once the first window is on its way: its reply is awaited while the window
+                // manager maps the window, and no key reaches a window before that.
+                Bool detectable = False;
+                XkbSetDetectableAutoRepeat(display_, True, &detectable);
+                autoRepeatDetectable_ = true;
+            }
         } else {
             XWithdrawWindow(display_, native, visual_.screen);
             presenter_->Forget(native);
@@ -438,6 +443,7 @@ class X11Host final : public Host {
     std::map<::Window, HWND> byNative_;
     std::map<HWND, std::uint64_t> flashEnds_;
     TaskbarFactory taskbar_ = nullptr;
+    bool autoRepeatDetectable_ = false;
 };
 
 std::unique_ptr<X11Host> host;

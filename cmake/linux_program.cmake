@@ -8,9 +8,9 @@ pkg_check_modules(OVENBELL_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 
 set(OVENBELL_COMPAT_DIR ${CMAKE_CURRENT_LIST_DIR}/../compat)
 
-# The drawing, font and X libraries, loaded at each start or linked in. Linked in, the program
-# starts in two thirds of the time: mapping twenty libraries and binding their symbols is most
-# of a start, on machines where a page fault is dear. The price is that a fix to one of them
+# The drawing, font and X libraries, loaded at each start or linked in. Linked in, the window
+# shows about a quarter sooner: mapping twenty libraries and binding their symbols is the largest
+# part of a start, on machines where a page fault is dear. The price is that a fix to one of them
 # reaches the program only when it is built again; distributions that rebuild on every library
 # update can keep the shared ones.
 option(OVENBELL_STATIC_LIBRARIES

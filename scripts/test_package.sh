@@ -51,8 +51,8 @@ for needed in libsdl2-2.0-0 libc6 fontconfig-config; do
     [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
 done
 # The session bus is spoken without its client library, which would bring eight more with it.
-for linked_in in libcairo2 libx11-6 libfreetype6 libdbus; do
-    [[ "$depends" != *"$linked_in"* ]] || fail "the package depends on $linked_in: $depends"
+for not_needed in libcairo2 libx11-6 libfreetype6 libdbus; do
+    [[ "$depends" != *"$not_needed"* ]] || fail "the package depends on $not_needed: $depends"
 done
 pass "package $(basename "$deb"), depends on: $depends"
 

@@ -22,7 +22,8 @@ class Host {
     // Holds the thread for a while (a tone); the headless host lets its clock jump instead.
     virtual void Sleep(std::uint32_t ms) = 0;
 
-    virtual void WindowCreated(Window& window) = 0;
+    // False when the display could not make the window; its creation then fails.
+    virtual bool WindowCreated(Window& window) = 0;
     virtual void WindowDestroyed(Window& window) = 0;
     virtual void WindowShown(Window& window, bool shown) = 0;
     // The window's pixels inside `area` have changed.
@@ -36,6 +37,7 @@ class Host {
 
     // Every pointer event goes to `window` (null: the grab ends), wherever the pointer is.
     virtual void GrabPointer(Window* window) = 0;
+    // Brings the window to the front and asks for the focus; false when the desktop refuses.
     virtual bool Raise(Window& window) = 0;
     virtual void Flash(Window& window, UINT count, DWORD intervalMs) = 0;
     virtual void StopFlashing(Window& window) = 0;
@@ -49,9 +51,6 @@ class Host {
     // Whether showing a window makes a taskbar button for it, announced with the registered
     // "TaskbarButtonCreated" message as the platform's shell does.
     virtual bool AnnouncesTaskbarButtons() = 0;
-    // Whether the named call is to fail as the platform reports failure; a real desktop refuses
-    // none by itself.
-    virtual bool Refuses(const char* call) = 0;
 };
 
 Host& CurrentHost();

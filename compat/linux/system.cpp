@@ -71,8 +71,7 @@ HRESULT WINAPI CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     const TaskbarFactory makeTaskbar = CurrentHost().TaskbarOffer();
-    if (!SameGuid(classId, CLSID_TaskbarList) || makeTaskbar == nullptr ||
-        CurrentHost().Refuses("CoCreateInstance")) {
+    if (!SameGuid(classId, CLSID_TaskbarList) || makeTaskbar == nullptr) {
         return REGDB_E_CLASSNOTREG;
     }
     if (!SameGuid(interfaceId, IID_ITaskbarList3)) return E_NOINTERFACE;

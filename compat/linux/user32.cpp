@@ -32,7 +32,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     trace::Call("RegisterClassExA", windowClass != nullptr && windowClass->lpszClassName
                                         ? trace::Quoted(windowClass->lpszClassName)
                                         : std::string("null"));
-    if (windowClass == nullptr || CurrentHost().Refuses("RegisterClassExA")) return 0;
+    if (windowClass == nullptr) return 0;
     return RegisterClass(*windowClass);
 }
 
@@ -43,14 +43,14 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         trace::Call("CreateWindowExA", trace::Named(trace::Names::ExtendedStyle, exStyle),
                     className, windowName, trace::Named(trace::Names::WindowStyle, style), x, y,
                     width, height, parent, menu, instance, param);
-    if (className == nullptr || CurrentHost().Refuses("CreateWindowExA")) return nullptr;
+    if (className == nullptr) return nullptr;
     return trace::Result(slot, CreateWindow(exStyle, className, windowName ? windowName : "", style,
                                             x, y, width, height, instance, param, "hwnd"));
 }
 
 UINT WINAPI RegisterWindowMessageA(LPCSTR name) {
     trace::Call("RegisterWindowMessageA", name);
-    if (name == nullptr || CurrentHost().Refuses("RegisterWindowMessageA")) return 0;
+    if (name == nullptr) return 0;
     return RegisterMessage(name);
 }
 
@@ -166,14 +166,14 @@ BOOL WINAPI ReleaseCapture() {
 BOOL WINAPI SetForegroundWindow(HWND window) {
     trace::Call("SetForegroundWindow", window);
     Window* found = FindWindow(window);
-    if (found == nullptr || CurrentHost().Refuses("SetForegroundWindow")) return FALSE;
+    if (found == nullptr) return FALSE;
     return CurrentHost().Raise(*found) ? TRUE : FALSE;
 }
 
 HWND WINAPI SetActiveWindow(HWND window) {
     trace::Call("SetActiveWindow", window);
     // One thread, one top-level window that matters: it is already the active one.
-    if (FindWindow(window) == nullptr || CurrentHost().Refuses("SetActiveWindow")) return nullptr;
+    if (FindWindow(window) == nullptr) return nullptr;
     return window;
 }
 

@@ -157,6 +157,7 @@ HWND CreateWindow(DWORD exStyle, const std::string& className, const std::string
     window->x = x;
     window->y = y;
     window->byProgram = labelKind == "hwnd";
+    if (!CurrentHost().WindowCreated(*window)) return nullptr;
     Window& created = *window;
     const HWND handle = created.handle;
     // The program's first live window reads "hwnd" in every trace.
@@ -167,7 +168,6 @@ HWND CreateWindow(DWORD exStyle, const std::string& className, const std::string
         trace::AssignLabel(handle, labelKind);
     }
     System().windows.push_back(std::move(window));
-    CurrentHost().WindowCreated(created);
 
     CREATESTRUCTA create{};
     create.lpCreateParams = param;
@@ -235,6 +235,8 @@ UINT RegisterMessage(const std::string& name) {
     auto& messages = System().messages;
     const auto found = messages.find(Folded(name));
     if (found != messages.end()) return found->second;
+    // The platform hands out 0xC000 to 0xFFFF; once they are gone, registration fails.
+    if (System().nextMessage > 0xFFFF) return 0;
     const UINT number = System().nextMessage++;
     messages[Folded(name)] = number;
     return number;

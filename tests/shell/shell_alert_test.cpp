@@ -20,11 +20,9 @@ using program_run::Count;
 using program_run::IndexOf;
 using program_run::Trace;
 
-// Runs "2" from a start at tick 10 until `until`, then closes; returns the trace. The calls named
-// in `refused` fail.
-Trace RunThroughExpiry(std::uint64_t until, const std::vector<std::string>& refused = {}) {
-    program_run::Reset();
-    for (const std::string& call : refused) headless::Fail(call);
+// Runs "2" from a start at tick 10 until `until`, then closes; returns the trace.
+Trace RunThroughExpiry(std::uint64_t until, const headless::Options& desktop = {}) {
+    program_run::Reset(desktop);
     headless::At(10, [] { headless::Key(headless::MainWindow(), VK_SPACE); });
     headless::At(until, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
     EXPECT_EQ(program_run::Run("2"), 0);
@@ -70,8 +68,8 @@ TEST(ShellAlert, RunsOnceWithExactlyItsCallsBeforeTheFirstOvertimeFrame) {
 }
 
 TEST(ShellAlert, RunsToItsEndWhenTheWindowCannotBeBroughtToTheFront) {
-    const Trace trace = program_run::WithoutLoop(
-        RunThroughExpiry(9000, {"SetForegroundWindow", "SetActiveWindow"}));
+    const Trace trace =
+        program_run::WithoutLoop(RunThroughExpiry(9000, {.refuseForeground = true}));
     EXPECT_EQ(AlertCalls(trace), ExpectedAlertCalls());
     const headless::DesktopCounts desktop = headless::Desktop();
     EXPECT_EQ(desktop.raised, 0);

@@ -160,7 +160,7 @@ TEST(ShellDispatch, FailedRecreationLeavesNoTaskbarObjectAndTheProgressCallsStop
         headless::Key(window, VK_SPACE);
     });
     headless::At(1500, [] {
-        headless::Fail("CoCreateInstance");
+        headless::WithdrawTaskbar();
         headless::Send(headless::MainWindow(), headless::RegisteredMessage("TaskbarButtonCreated"),
                        0, 0);
     });
@@ -248,7 +248,11 @@ TEST(ShellDispatch, EscapeCloseBoxAndAltF4EndTheProgramWithExitCodeZero) {
 
 TEST(ShellDispatch, FailedMessageRegistrationMatchesNoMessageNotEvenWmNull) {
     program_run::Reset({.taskbar = true});
-    headless::Fail("RegisterWindowMessageA");
+    // Every number the platform hands out for registered messages is taken.
+    for (int i = 0; i < 0x4000; ++i) {
+        ASSERT_NE(headless::RegisteredMessage("taken " + std::to_string(i)), 0u);
+    }
+    ASSERT_EQ(headless::RegisteredMessage("one too many"), 0u);
     headless::At(10, [] {
         HWND window = headless::MainWindow();
         headless::Send(window, WM_NULL, 0, 0);

@@ -63,13 +63,13 @@ TEST(ShellStartup, OnlyANumberAboveZeroSeedsTheSettingOfTheFirstFrame) {
 TEST(ShellStartup, FailedRegistrationOrCreationShowsItsBoxAndExitsWithZero) {
     struct Case {
         const char* name;
+        headless::Options desktop;
         void (*arrange)();
         const char* box;
     };
     const Case cases[] = {
-        {"registration refused", [] { headless::Fail("RegisterClassExA"); },
-         "MessageBoxA(null,\"Window Registration Failed!\",\"Error!\",MB_ICONEXCLAMATION|MB_OK)"},
         {"class already taken",
+         {},
          [] {
              WNDCLASSEXA other{};
              other.cbSize = sizeof(WNDCLASSEXA);
@@ -78,12 +78,14 @@ TEST(ShellStartup, FailedRegistrationOrCreationShowsItsBoxAndExitsWithZero) {
              RegisterClassExA(&other);
          },
          "MessageBoxA(null,\"Window Registration Failed!\",\"Error!\",MB_ICONEXCLAMATION|MB_OK)"},
-        {"creation refused", [] { headless::Fail("CreateWindowExA"); },
+        {"window refused by the display",
+         {.refusedWindows = 1},
+         [] {},
          "MessageBoxA(null,\"Window Creation Failed!\",\"Error!\",MB_ICONEXCLAMATION|MB_OK)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        program_run::Reset();
+        program_run::Reset(c.desktop);
         c.arrange();
         std::vector<standin::OpenBox> shownBoxes;
         headless::At(100, [&] {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <set>
 
 #include "gdi_objects.h"
 #include "host.h"
@@ -35,7 +34,11 @@ class HeadlessHost final : public standin::Host {
     std::uint64_t NowMs() override { return clock; }
     void Sleep(std::uint32_t ms) override { clock += ms; }
 
-    void WindowCreated(Window&) override {}
+    bool WindowCreated(Window&) override {
+        if (refusedWindows == 0) return true;
+        --refusedWindows;
+        return false;
+    }
     void WindowDestroyed(Window& window) override { std::erase(shown, window.handle); }
     void WindowShown(Window& window, bool visible) override {
         std::erase(shown, window.handle);
@@ -67,6 +70,7 @@ class HeadlessHost final : public standin::Host {
 
     void GrabPointer(Window*) override {}
     bool Raise(Window&) override {
+        if (refuseForeground) return false;
         ++counts.raised;
         return true;
     }
@@ -100,11 +104,11 @@ class HeadlessHost final : public standin::Host {
 
     standin::TaskbarFactory TaskbarOffer() override { return taskbar; }
     bool AnnouncesTaskbarButtons() override { return taskbarButtons; }
-    bool Refuses(const char* call) override { return failing.count(call) != 0; }
 
     standin::TaskbarFactory taskbar = nullptr;
     bool taskbarButtons = false;
-    std::set<std::string, std::less<>> failing;
+    int refusedWindows = 0;
+    bool refuseForeground = false;
 };
 
 HeadlessHost& Host() {
@@ -178,7 +182,8 @@ void Reset(const Options& options) {
     host.shown.clear();
     host.counts = DesktopCounts{};
     host.waits.clear();
-    host.failing.clear();
+    host.refusedWindows = options.refusedWindows;
+    host.refuseForeground = options.refuseForeground;
     host.taskbar = options.taskbar ? MakeRecordingTaskbar : nullptr;
     host.taskbarButtons = options.taskbarButtons;
     standin::trace::Enable(true);
@@ -201,8 +206,8 @@ bool Exhausted() {
     return Host().exhausted;
 }
 
-void Fail(const std::string& call) {
-    Host().failing.insert(call);
+void WithdrawTaskbar() {
+    Host().taskbar = nullptr;
 }
 
 HWND MainWindow() {

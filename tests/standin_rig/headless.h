@@ -22,10 +22,14 @@ struct Options {
     // Announce a taskbar button with the registered "TaskbarButtonCreated" message each time a
     // window is shown, as a desktop with a taskbar does.
     bool taskbarButtons = false;
+    // The display cannot make this many windows, the first ones asked for; their creation fails.
+    int refusedWindows = 0;
+    // The desktop keeps the focus where it is: raising a window to the foreground fails.
+    bool refuseForeground = false;
 };
 
 // Switches to the headless host and forgets every window, class, message, timer, GDI object,
-// scripted action, failure and trace entry.
+// scripted action and trace entry.
 void Reset(const Options& options = {});
 
 // Time. When the program waits for a message and nothing is due, the clock jumps to the next
@@ -41,9 +45,8 @@ std::vector<std::optional<std::uint64_t>> Waits();
 // Drops that record, which otherwise grows with every wait, for a long run.
 void ForgetWaits();
 
-// Calls that fail as the platform reports failure: "RegisterClassExA", "CreateWindowExA",
-// "RegisterWindowMessageA", "SetForegroundWindow", "SetActiveWindow", "CoCreateInstance".
-void Fail(const std::string& call);
+// The desktop's taskbar goes away: from now on taskbar objects cannot be created.
+void WithdrawTaskbar();
 
 // The oldest live window the program created (labelled "hwnd" in the trace), or null.
 HWND MainWindow();

@@ -89,7 +89,7 @@ class X11Host final : public Host {
 
     void Sleep(std::uint32_t ms) override { SleepMs(ms); }
 
-    void WindowCreated(Window& window) override {
+    bool WindowCreated(Window& window) override {
         const int edge = EdgeWidth(window);
         const auto width = static_cast<unsigned>(window.clientWidth + 2 * edge);
         const auto height = static_cast<unsigned>(window.clientHeight + 2 * edge);
@@ -116,7 +116,7 @@ class X11Host final : public Host {
         const ::Window native = XCreateWindow(
             display_, root_, x, y, width, height, 0, visual_.depth, InputOutput, visual_.visual,
             CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
-        if (native == 0) return;
+        if (native == 0) return false;
         window.native = reinterpret_cast<void*>(native);
         byNative_[native] = window.handle;
         presenter_->WindowCreated(native);
@@ -157,6 +157,7 @@ class X11Host final : public Host {
             AskForPlainCaption(native, (window.style & WS_SYSMENU) != 0);
         }
         if (const IconImage* icon = FindIcon(window.windowClass.icon)) SetIcon(native, *icon);
+        return true;
     }
 
     void WindowDestroyed(Window& window) override {
@@ -286,7 +287,6 @@ class X11Host final : public Host {
 
     TaskbarFactory TaskbarOffer() override { return taskbar_; }
     bool AnnouncesTaskbarButtons() override { return taskbar_ != nullptr; }
-    bool Refuses(const char*) override { return false; }
 
     void OfferTaskbar(TaskbarFactory factory) { taskbar_ = factory; }
 

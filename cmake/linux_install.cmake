@@ -45,9 +45,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Found at run time, so no linker dependency names them: the face's fonts are whatever fontconfig
 # finds (DejaVu Sans stands in for Verdana).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
-if(OVENBELL_STATIC_LIBRARIES)
-    # Linked in, fontconfig still reads the system's font configuration.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig-config")
-endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -8,32 +8,6 @@ pkg_check_modules(OVENBELL_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 
 set(OVENBELL_COMPAT_DIR ${CMAKE_CURRENT_LIST_DIR}/../compat)
 
-# The drawing, font and X libraries, loaded at each start or linked in. Linked in, the window
-# shows about a quarter sooner: mapping twenty libraries and binding their symbols is the largest
-# part of a start, on machines where a page fault is dear. The price is that a fix to one of them
-# reaches the program only when it is built again; distributions that rebuild on every library
-# update can keep the shared ones.
-option(OVENBELL_STATIC_LIBRARIES
-       "Link cairo, FreeType, fontconfig and the X libraries into the Linux program" OFF)
-add_library(ovenbell_linux_libraries INTERFACE)
-if(OVENBELL_STATIC_LIBRARIES)
-    # What the libraries above need, each after the ones that use it. The C library, which has
-    # arc4random for libXdmcp, and libm stay shared.
-    set(OVENBELL_LINKED_IN cairo pixman-1 fontconfig freetype png16 brotlidec brotlicommon z
-                           expat Xtst Xext Xrender X11 xcb-render xcb-shm xcb Xau Xdmcp)
-    foreach(name IN LISTS OVENBELL_LINKED_IN)
-        find_library(OVENBELL_ARCHIVE_${name} NAMES lib${name}.a REQUIRED)
-        target_link_libraries(ovenbell_linux_libraries INTERFACE ${OVENBELL_ARCHIVE_${name}})
-    endforeach()
-    find_package(Threads REQUIRED)
-    target_link_libraries(ovenbell_linux_libraries INTERFACE Threads::Threads m)
-    target_include_directories(ovenbell_linux_libraries INTERFACE
-                               ${OVENBELL_LINUX_DEPS_INCLUDE_DIRS})
-    target_compile_options(ovenbell_linux_libraries INTERFACE ${OVENBELL_LINUX_DEPS_CFLAGS_OTHER})
-else()
-    target_link_libraries(ovenbell_linux_libraries INTERFACE PkgConfig::OVENBELL_LINUX_DEPS)
-endif()
-
 # The icons of the resource script, compiled into the stand-in for LoadIconA.
 set(OVENBELL_EMBEDDED_ICONS ${CMAKE_CURRENT_BINARY_DIR}/embedded_icons.cpp)
 file(GLOB OVENBELL_ICON_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.ico)
@@ -76,7 +50,7 @@ add_library(win32_compat STATIC
 # rig, tests/standin_rig).
 target_include_directories(win32_compat PUBLIC ${OVENBELL_COMPAT_DIR}
                                         PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
-target_link_libraries(win32_compat PUBLIC ovenbell_linux_libraries)
+target_link_libraries(win32_compat PUBLIC PkgConfig::OVENBELL_LINUX_DEPS)
 target_compile_options(win32_compat PRIVATE ${OVENBELL_WARNINGS})
 # The timer looks for its tone player beside its own program, then where an install puts it.
 include(GNUInstallDirs)
@@ -110,9 +84,6 @@ if(OVENBELL_PROGRAM_SOURCES)
     target_include_directories(ovenbell PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
     target_compile_definitions(ovenbell PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
     target_link_libraries(ovenbell PRIVATE ovenbell_program)
-    # The few parts of the C++ runtime the program uses, linked in: the shared library costs a
-    # megabyte of resident pages and its relocations a share of every start.
-    target_link_options(ovenbell PRIVATE -static-libstdc++ -static-libgcc)
     target_compile_options(ovenbell PRIVATE ${OVENBELL_WARNINGS})
 
     include(${CMAKE_CURRENT_LIST_DIR}/linux_install.cmake)

@@ -45,14 +45,10 @@ rm -f "$build"/ovenbell_*.deb
 (cd "$build" && cpack >/dev/null)
 deb=$(ls "$build"/ovenbell_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-# cairo, fontconfig, FreeType and the X libraries are linked in (the preset asks for it): the
-# package needs the font configuration they read, and no longer the libraries themselves.
-for needed in libsdl2-2.0-0 libc6 fontconfig-config; do
+# The system's shared libraries, as dpkg-shlibdeps found them: the program's drawing, fonts,
+# window and session bus, and the tone player's audio.
+for needed in libc6 libcairo2 libfontconfig1 libx11-6 libxtst6 libsdl2-2.0-0; do
     [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
-done
-# The session bus is spoken without its client library, which would bring eight more with it.
-for not_needed in libcairo2 libx11-6 libfreetype6 libdbus; do
-    [[ "$depends" != *"$not_needed"* ]] || fail "the package depends on $not_needed: $depends"
 done
 pass "package $(basename "$deb"), depends on: $depends"
 

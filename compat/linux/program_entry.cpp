@@ -1,7 +1,5 @@
 // The process entry of the Linux build: opens the display, builds the command-line text from the
 // arguments and runs the program's WinMain, whose result is the exit code.
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,9 +15,6 @@
 #include "x11/host.h"
 
 int main(int argc, char** argv) {
-    // One heap for every thread: the display is opened on a helper thread, and an arena of its
-    // own would stay resident for the few blocks that thread allocates.
-    mallopt(M_ARENA_MAX, 1);
     standin::OpenStandardDescriptors();
     // Answered before anything else, even without a display; Windows has no such options.
     if (argc > 1) {

@@ -3,13 +3,17 @@
 # a private Xvfb with jwm, as a desktop pays for them: start to first frame over starts of the two
 # taken in turn; memory, as resident (RSS), proportional (PSS: shared pages divided among their
 # users) and unique (USS) set sizes, read at the same moments while both run; the CPU time of the
-# median running second; wake-ups a second, running and, for the timer, stopped. Prints the
-# figures, the timer's ratios to xclock and the goals; judges nothing.
+# median running second; wake-ups a second, running and, for the timer, stopped. A second build of
+# the timer (an earlier version, say) can be measured in the same run, each build running beside
+# an xclock of its own. Prints the figures, the timer's ratios to xclock and the goals; judges
+# nothing.
 # Usage: scripts/bench_linux.sh [seconds running, default 60] [seconds stopped, default 10]
 #                              [starts of each program, default 15] [rounds, default 1]
 #   OVENBELL_BENCH_BUILD=folder    the build measured (default: the linux-release preset's, built)
+#   OVENBELL_BENCH_BEFORE=folder   an earlier build, measured too and shown beside it as "before"
 set -euo pipefail
 build=$(realpath -m "${OVENBELL_BENCH_BUILD:-$(dirname "$0")/../build/linux-release}")
+before_build=${OVENBELL_BENCH_BEFORE:+$(realpath "$OVENBELL_BENCH_BEFORE")}
 cd "$(dirname "$0")/.."
 period="${1:-60}"
 idle_period="${2:-10}"
@@ -21,6 +25,7 @@ if [ -z "${OVENBELL_BENCH_BUILD:-}" ]; then
     cmake --build --preset linux-release -j2 >/dev/null
 fi
 labels=(ovenbell) folders=("$build")
+[ -z "$before_build" ] || labels=(before after) folders=("$before_build" "$build")
 for folder in "${folders[@]}"; do
     [ -x "$folder/ovenbell" ] || { echo "no program at $folder/ovenbell" >&2; exit 1; }
 done
@@ -112,8 +117,8 @@ run_beside_xclock() {
     stop "$timer" "$clock"
 }
 
-echo "on $DISPLAY: $starts starts of each program in turn; $rounds round(s) of each build" \
-    "stopped ${idle_period} s, then running ${period} s beside xclock"
+echo "on $DISPLAY: $starts starts of each program in turn, then each build stopped" \
+    "${idle_period} s and running ${period} s beside an xclock, $rounds round(s)"
 for i in "${!labels[@]}"; do echo "  ${labels[i]}: ${folders[i]}/ovenbell"; done
 for ((n = 1; n <= starts; n++)); do
     for i in "${!labels[@]}"; do time_start "${labels[i]}" Ovenbell "${folders[i]}/ovenbell" 3600; done

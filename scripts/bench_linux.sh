@@ -121,7 +121,9 @@ echo "on $DISPLAY: $starts starts of each program in turn, then each build stopp
     "${idle_period} s and running ${period} s beside an xclock, $rounds round(s)"
 for i in "${!labels[@]}"; do echo "  ${labels[i]}: ${folders[i]}/ovenbell"; done
 for ((n = 1; n <= starts; n++)); do
-    for i in "${!labels[@]}"; do time_start "${labels[i]}" Ovenbell "${folders[i]}/ovenbell" 3600; done
+    for i in "${!labels[@]}"; do
+        time_start "${labels[i]}" Ovenbell "${folders[i]}/ovenbell" 3600
+    done
     time_start xclock xclock-bench xclock -update 1 -title xclock-bench
 done
 for ((round = 1; round <= rounds; round++)); do

@@ -81,7 +81,8 @@ def main():
     sizes = [memory(pid) for _, pid in programs]
     for i, (label, _) in enumerate(programs):
         print(f"{label} {name}_cpu", *(f"{ms:.4f}" for ms in per_second[i]))
-        print(f"{label} {name}_wake {(previous[2][i] - first[2][i]) / (previous[0] - first[0]):.3f}")
+        rate = (previous[2][i] - first[2][i]) / (previous[0] - first[0])
+        print(f"{label} {name}_wake {rate:.3f}")
         print(f"{label} {name}_memory", *sizes[i])
 
 

@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
 # Compares the Linux build of the timer with `xclock -update 1` (a classic one-second X clock) in
-# a private Xvfb with jwm: launch to first frame, resident memory (anonymous and file-backed), CPU
-# time and wake-ups (voluntary context switches of all threads) while both run side by side, and
-# the timer's wake-ups while stopped, where it should have none. Prints figures and the timer's
-# ratios to xclock, in several rounds since a second's work is small beside the machine's noise;
-# judges nothing.
+# a private Xvfb with jwm, as a desktop pays for them: start to first frame over starts of the two
+# taken in turn; memory, as resident (RSS), proportional (PSS: shared pages divided among their
+# users) and unique (USS) set sizes, read at the same moments while both run; the CPU time of the
+# median running second; wake-ups a second, running and, for the timer, stopped. A second build of
+# the timer (an earlier version, say) can be measured in the same run, each build running beside
+# an xclock of its own. Prints the figures, the timer's ratios to xclock and the goals; judges
+# nothing.
 # Usage: scripts/bench_linux.sh [seconds running, default 60] [seconds stopped, default 10]
-#                              [rounds, default 3]
-#        OVENBELL_BENCH_BUILD=folder scripts/bench_linux.sh ...   (the program of another build)
+#                              [starts of each program, default 15] [rounds, default 1]
+#   OVENBELL_BENCH_BUILD=folder    the build measured (default: the linux-release preset's, built)
+#   OVENBELL_BENCH_BEFORE=folder   an earlier build, measured too and shown beside it as "before"
 set -euo pipefail
+build=$(realpath -m "${OVENBELL_BENCH_BUILD:-$(dirname "$0")/../build/linux-release}")
+before_build=${OVENBELL_BENCH_BEFORE:+$(realpath "$OVENBELL_BENCH_BEFORE")}
 cd "$(dirname "$0")/.."
 period="${1:-60}"
 idle_period="${2:-10}"
-rounds="${3:-3}"
+starts="${3:-15}"
+rounds="${4:-1}"
 
-# Another build of the program (an earlier version, say) can be named in OVENBELL_BENCH_BUILD.
-build=${OVENBELL_BENCH_BUILD:-build/linux-release}
 if [ -z "${OVENBELL_BENCH_BUILD:-}" ]; then
     cmake --preset linux-release >/dev/null
     cmake --build --preset linux-release -j2 >/dev/null
 fi
+labels=(ovenbell) folders=("$build")
+[ -z "$before_build" ] || labels=(before after) folders=("$before_build" "$build")
+for folder in "${folders[@]}"; do
+    [ -x "$folder/ovenbell" ] || { echo "no program at $folder/ovenbell" >&2; exit 1; }
+done
 
 # shellcheck source=background_jobs.sh
 source "$(dirname "${BASH_SOURCE[0]}")/background_jobs.sh"
@@ -27,104 +36,10 @@ require_tools Xvfb jwm xclock xdotool cc
 
 # Polling with xdotool and ImageMagick costs tens of milliseconds a look; this probe costs well
 # under one, so the first frame is timed to the millisecond.
-cat >"$scratch/probe.c" <<'EOF'
-/* Looks at a top-level X window by its exact title, cheaply enough to poll every millisecond:
- *   probe first-frame TITLE   connects, says "ready", then prints the time (epoch microseconds)
- *                             at which the window is first viewable with a non-black pixel in
- *                             its middle row
- *   probe digest TITLE        a checksum of the window's pixels */
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <time.h>
-
-static long long now_us(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
-    return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
-}
-
-static Window find(Display *d, Window w, const char *title) {
-    char *name = NULL;
-    if (XFetchName(d, w, &name) && name) {
-        int same = strcmp(name, title) == 0;
-        XFree(name);
-        XWindowAttributes a;
-        if (same && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
-    }
-    Window root, parent, *children = NULL, found = 0;
-    unsigned n = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; i++) found = find(d, children[i], title);
-    if (children) XFree(children);
-    return found;
-}
-
-static int ignore(Display *d, XErrorEvent *e) { (void)d; (void)e; return 0; }
-
-int main(int argc, char **argv) {
-    if (argc < 3) return 2;
-    Display *d = XOpenDisplay(NULL);
-    if (!d) return 2;
-    XSetErrorHandler(ignore);
-    int first = strcmp(argv[1], "first-frame") == 0;
-    if (first) {
-        printf("ready\n");
-        fflush(stdout);
-    }
-    for (int tries = 0; tries < 20000; tries++) {
-        Window w = find(d, DefaultRootWindow(d), argv[2]);
-        XWindowAttributes a;
-        if (w && XGetWindowAttributes(d, w, &a)) {
-            int y = first ? a.height / 2 : 0, h = first ? 1 : a.height;
-            XImage *img = XGetImage(d, w, 0, y, a.width, h, AllPlanes, ZPixmap);
-            if (img) {
-                unsigned long sum = 0, lit = 0;
-                for (int j = 0; j < h; j++)
-                    for (int i = 0; i < a.width; i++) {
-                        unsigned long p = XGetPixel(img, i, j);
-                        sum = sum * 31 + p;
-                        lit |= p;
-                    }
-                XDestroyImage(img);
-                if (!first) { printf("%lx\n", sum); return 0; }
-                if (lit & 0xffffff) { printf("%lld\n", now_us()); return 0; }
-            }
-        }
-        struct timespec pause = {0, 1000000};
-        nanosleep(&pause, NULL);
-    }
-    printf("never\n");
-    return 1;
-}
-EOF
-cc -O2 -o "$scratch/probe" "$scratch/probe.c" -lX11
+cc -O2 -o "$scratch/probe" scripts/bench/window_probe.c -lX11
+results=$scratch/results
 
 start_virtual_display 1024x768
-
-
-# CPU time of all threads in nanoseconds (the scheduler's own count: clock ticks are too coarse
-# for a process that runs a few milliseconds a minute).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ n += $1 } END { printf "%d\n", n }'; }
-# A thread that blocks and is woken again counts one voluntary switch; summed over the threads.
-wakeups() { cat /proc/"$1"/task/*/status | awk '$1 == "voluntary_ctxt_switches:" { n += $2 } END { print n }'; }
-threads() { ls "/proc/$1/task" | wc -l; }
-status_field() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
-rollup_field() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/smaps_rollup"; }
-per_second() { awk -v n="$1" -v p="$2" 'BEGIN { printf "%.2f", n / p }'; }
-
-# Whether the window's pixels change over 1.5 s: a running countdown or clock must repaint.
-changes() {
-    local before after
-    before=$("$scratch/probe" digest "$1")
-    sleep 1.5
-    after=$("$scratch/probe" digest "$1")
-    [ "$before" != "$after" ] && echo yes || echo no
-}
-
-row() { printf '%-10s %8s %8s %8s %8s %8s %7s %8s %8s %8s %8s\n' "$@"; }
 
 # launch TITLE COMMAND...: starts the command; sets `launched` to its pid and `first` to the
 # milliseconds from launch to its first painted frame. The probe is started and connected before
@@ -146,56 +61,72 @@ launch() {
         if (f ~ /^[0-9]+$/) printf "%.1f", (f - s) / 1000; else printf "never" }')
 }
 
-# report NAME PID FIRST CPU_NS WAKEUPS IDLE_PER_SECOND MOVES/STILL
-report() {
-    local rss anon hwm
-    rss=$(status_field "$2" VmRSS)
-    hwm=$(status_field "$2" VmHWM)
-    anon=$(rollup_field "$2" Anonymous)
-    row "$1" "$3" "$rss" "$anon" "$((rss - anon))" "$hwm" "$(threads "$2")" \
-        "$(per_second "$4" 1000000)" "$(per_second "$5" "$period")" "$6" "$7"
+# Ends programs started here and forgets their pids, so that the exit trap never signals a
+# process that has since taken one of them over.
+stop() {
+    local pid kept=()
+    kill "$@" 2>/dev/null || true
+    wait "$@" 2>/dev/null || true
+    for pid in "${pids[@]}"; do [[ " $* " == *" $pid "* ]] || kept+=("$pid"); done
+    pids=("${kept[@]}")
 }
 
-# One round: the timer starts (first frame), stays stopped for a while, then runs; xclock starts
-# (first frame); then both run side by side over the same period, so that whatever else the
-# machine does weighs on both alike.
-measure_round() {
-    local timer clock timer_first clock_first idle=- frozen moving_timer moving_clock
-    local timer_cpu timer_wake clock_cpu clock_wake wake0
-    launch Ovenbell "$build/ovenbell" 3600
-    timer=$launched timer_first=$first
+# Whether the window's pixels change over 1.5 s: a running countdown or clock must repaint.
+changes() {
+    local before after
+    before=$("$scratch/probe" digest "$1")
+    sleep 1.5
+    after=$("$scratch/probe" digest "$1")
+    [ "$before" != "$after" ] && echo yes || echo no
+}
+
+sample() { /usr/bin/python3 scripts/bench/process_sampler.py "$@" >>"$results"; }
+
+# One start of a program to its first frame, ended again once its start-up work is surely over.
+time_start() {
+    local label=$1
+    shift
+    launch "$@"
+    echo "$label first_frame $first" >>"$results"
+    sleep 0.5
+    stop "$launched"
+}
+
+# run_beside_xclock LABEL FOLDER: the timer stays stopped for a while, then runs beside an
+# xclock, both watched over the same seconds so that whatever else the machine does weighs on
+# both alike.
+run_beside_xclock() {
+    local label=$1 timer clock pressed
+    launch Ovenbell "$2/ovenbell" 3600
+    timer=$launched
     sleep 1
-    wake0=$(wakeups "$timer")
-    sleep "$idle_period"
-    idle=$(per_second $(($(wakeups "$timer") - wake0)) "$idle_period")
-    [ "$(changes Ovenbell)" = no ] && frozen=yes || frozen=no
-    xdotool search --onlyvisible --name '^Ovenbell$' windowactivate --sync key space
+    sample stopped "$idle_period" - "$label=$timer"
+    [ "$(changes Ovenbell)" = no ] && echo "$label still yes" >>"$results" ||
+        echo "$label still no" >>"$results"
     # A title of its own, so that no other clock on the desktop is taken for it.
     launch xclock-bench xclock -update 1 -title xclock-bench
-    clock=$launched clock_first=$first
+    clock=$launched
+    xdotool search --onlyvisible --name '^Ovenbell$' windowactivate --sync key space
+    # The timer's seconds now start about here and xclock's at the wall clock's: the sampler
+    # cuts its seconds away from both.
+    pressed=0.${EPOCHREALTIME#*.}
     sleep 1
-    moving_timer=$(changes Ovenbell)
-    moving_clock=$(changes xclock-bench)
-    timer_cpu=$(cpu_ns "$timer") timer_wake=$(wakeups "$timer")
-    clock_cpu=$(cpu_ns "$clock") clock_wake=$(wakeups "$clock")
-    sleep "$period"
-    timer_cpu=$(($(cpu_ns "$timer") - timer_cpu)) timer_wake=$(($(wakeups "$timer") - timer_wake))
-    clock_cpu=$(($(cpu_ns "$clock") - clock_cpu)) clock_wake=$(($(wakeups "$clock") - clock_wake))
-    report ovenbell "$timer" "$timer_first" "$timer_cpu" "$timer_wake" "$idle" \
-        "$moving_timer/$frozen"
-    report xclock "$clock" "$clock_first" "$clock_cpu" "$clock_wake" - "$moving_clock/-"
-    echo "  CPU ratio $(awk -v a="$timer_cpu" -v b="$clock_cpu" 'BEGIN { printf "%.2f", a / b }')," \
-        "RSS ratio $(awk -v a="$(status_field "$timer" VmRSS)" -v b="$(status_field "$clock" VmRSS)" \
-        'BEGIN { printf "%.2f", a / b }')," \
-        "first-frame ratio $(awk -v a="$timer_first" -v b="$clock_first" \
-        'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else printf "-" }')"
-    kill "$timer" "$clock" 2>/dev/null || true
-    wait "$timer" "$clock" 2>/dev/null || true
+    echo "$label moves $(changes Ovenbell)" >>"$results"
+    echo "xclock:$label moves $(changes xclock-bench)" >>"$results"
+    sample running "$period" "0,$pressed" "$label=$timer" "xclock:$label=$clock"
+    stop "$timer" "$clock"
 }
 
-echo "on $DISPLAY: $rounds rounds, running ${period} s side by side, the timer stopped" \
-    "${idle_period} s first; memory in kB, CPU in ms over the running period, wake-ups per second"
-row program "1stframe" RSS anon file peak threads CPU "wake/s" "idle/s" "moves/still"
-for ((round = 1; round <= rounds; round++)); do
-    measure_round
+echo "on $DISPLAY: $starts starts of each program in turn, then each build stopped" \
+    "${idle_period} s and running ${period} s beside an xclock, $rounds round(s)"
+for i in "${!labels[@]}"; do echo "  ${labels[i]}: ${folders[i]}/ovenbell"; done
+for ((n = 1; n <= starts; n++)); do
+    for i in "${!labels[@]}"; do
+        time_start "${labels[i]}" Ovenbell "${folders[i]}/ovenbell" 3600
+    done
+    time_start xclock xclock-bench xclock -update 1 -title xclock-bench
 done
+for ((round = 1; round <= rounds; round++)); do
+    for i in "${!labels[@]}"; do run_beside_xclock "${labels[i]}" "${folders[i]}"; done
+done
+/usr/bin/python3 scripts/bench/figures_table.py "$results" "${labels[@]}"

@@ -34,7 +34,7 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/icons.cpp
     ${OVENBELL_COMPAT_DIR}/linux/message_box.cpp
     ${OVENBELL_COMPAT_DIR}/linux/sound.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/system.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/kernel32.cpp
     ${OVENBELL_COMPAT_DIR}/linux/trace.cpp
     ${OVENBELL_COMPAT_DIR}/linux/user32.cpp
     ${OVENBELL_COMPAT_DIR}/linux/window_input.cpp

@@ -1,11 +1,9 @@
-// Which host the window system talks to: the one a test installed, or else the real display.
+// Which host the window system talks to: the display the process entry opened, or the one a
+// test installed. Only the entry decides how the program answers when there is no display.
 #include "host.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-
-#include "x11/host.h"
 
 namespace standin {
 
@@ -17,12 +15,9 @@ Host* current = nullptr;
 
 Host& CurrentHost() {
     if (current == nullptr) {
-        std::string error;
-        current = OpenDisplayHost(error);
-        if (current == nullptr) {
-            std::fprintf(stderr, "ovenbell: no display to open a window on (%s)\n", error.c_str());
-            std::exit(1);
-        }
+        // A call of the window system before a host was installed is a fault of ours.
+        std::fputs("ovenbell: the window system was used before a display was opened\n", stderr);
+        std::abort();
     }
     return *current;
 }

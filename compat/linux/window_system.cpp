@@ -11,7 +11,6 @@
 #include "gdi_objects.h"
 #include "host.h"
 #include "trace.h"
-#include "window_input.h"
 
 namespace standin {
 
@@ -455,7 +454,6 @@ void ResetWindowSystem() {
     }
     const std::uintptr_t nextHandle = system.nextHandle;
     system = WindowSystem{};
-    ForgetClicks();
     // Handles stay unique for the process: stock objects outlive a reset.
     system.nextHandle = nextHandle;
 }

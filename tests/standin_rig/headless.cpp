@@ -175,6 +175,7 @@ void Reset(const Options& options) {
     HeadlessHost& host = Host();
     standin::SetHost(&host);
     standin::ResetWindowSystem();
+    standin::ForgetClicks();
     standin::gdi::ResetObjects();
     host.clock = options.startTick;
     host.script.clear();

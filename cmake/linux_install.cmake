@@ -25,10 +25,42 @@ add_custom_command(OUTPUT ${OVENBELL_MAN_PAGE}.gz
 add_custom_target(ovenbell_man_page ALL DEPENDS ${OVENBELL_MAN_PAGE}.gz)
 install(FILES ${OVENBELL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The licence and the Debian documentation every package carries: a machine-readable copyright
+# file, the changelog and lintian's overrides, each with its reason in the file itself.
+set(OVENBELL_PACKAGE_MAINTAINER "The Ovenbell developers"
+    CACHE STRING "The package's maintainer, as \"Name <address>\"")
+set(OVENBELL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ovenbell)
+install(FILES ${OVENBELL_LINUX_RESOURCES}/copyright DESTINATION ${OVENBELL_DOC_DIR})
+configure_file(${OVENBELL_LINUX_RESOURCES}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+               @ONLY)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+    COMMAND ${OVENBELL_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+add_custom_target(ovenbell_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz DESTINATION ${OVENBELL_DOC_DIR})
+# Without an address in the maintainer, lintian's override for it stays in the package.
+if(OVENBELL_PACKAGE_MAINTAINER MATCHES "<.+@.+>")
+    set(OVENBELL_MAINTAINER_OVERRIDE "")
+else()
+    # The changelog's closing line names the maintainer too, and wants the address as well.
+    set(OVENBELL_MAINTAINER_OVERRIDE
+        "# The project has no contact address yet; a packager sets OVENBELL_PACKAGE_MAINTAINER.\n\
+ovenbell: malformed-contact Maintainer *\n\
+ovenbell: syntax-error-in-debian-changelog \"badly formatted trailer line\" *\n\
+ovenbell: syntax-error-in-debian-changelog \"found eof where expected more change data or trailer\" *\n")
+endif()
+configure_file(${OVENBELL_LINUX_RESOURCES}/lintian-overrides.in
+               ${CMAKE_CURRENT_BINARY_DIR}/lintian/ovenbell @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian/ovenbell
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ovenbell)
-set(CPACK_PACKAGE_VENDOR "The Ovenbell team")
-set(CPACK_PACKAGE_CONTACT "The Ovenbell team")
+set(CPACK_PACKAGE_VENDOR "The Ovenbell developers")
+set(CPACK_PACKAGE_CONTACT "${OVENBELL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OVENBELL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "countdown timer in a small window that stays on top")
 # The package's long description; the summary above is its first line.

@@ -19,3 +19,24 @@ set_target_properties(ovenbell PROPERTIES OUTPUT_NAME ovenbell)
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/resources/ovenbell.rc APPEND PROPERTY
     OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/resources/ovenbell.ico
     ${CMAKE_SOURCE_DIR}/resources/ovenbell.manifest)
+
+# What a Windows user downloads: a zip of the exe, a plain-text read-me and the licence, with
+# Windows line ends so that any editor shows them as written.
+configure_file(${CMAKE_SOURCE_DIR}/resources/windows/README.txt.in
+               ${CMAKE_CURRENT_BINARY_DIR}/download/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_BINARY_DIR}/download/LICENSE.txt
+               NEWLINE_STYLE CRLF)
+install(TARGETS ovenbell RUNTIME DESTINATION .)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/download/README.txt
+              ${CMAKE_CURRENT_BINARY_DIR}/download/LICENSE.txt DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME ovenbell)
+set(CPACK_PACKAGE_VENDOR "The Ovenbell developers")
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(CPACK_PACKAGE_FILE_NAME ovenbell-${PROJECT_VERSION}-win32)
+else()
+    set(CPACK_PACKAGE_FILE_NAME ovenbell-${PROJECT_VERSION}-win64)
+endif()
+# The exe as built and tested: already stripped by the link, and not to be touched again.
+set(CPACK_STRIP_FILES OFF)
+include(CPack)

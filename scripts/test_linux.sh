@@ -52,19 +52,28 @@ for closed in "0 1 2" "2"; do
         --out "build/e2e-linux-closed-${closed// /}" || status=1
 done
 
-# --help and --version answer on standard output with exit code 0, with or without a display.
+# -h, --help and --version answer on standard output with exit code 0, with or without a
+# display; an unknown long option is refused on standard error with exit code 2 and one line.
 answers() {
-    local output code=0
-    output=$(env -u DISPLAY "$build/ovenbell" "$1" 2>/dev/null) || code=$?
-    if [ "$code" -ne 0 ] || [[ "$output" != "$2"* ]]; then
-        echo "FAIL ovenbell $1: exit $code, said: $output"
+    local option="$1" want_code="$2" want_out="$3" want_err="$4" out err code=0
+    err=$(mktemp)
+    out=$(env -u DISPLAY "$build/ovenbell" "$option" 2>"$err") || code=$?
+    if [ "$code" -ne "$want_code" ] || [[ "$out" != "$want_out"* ]] ||
+        [ "$(cat "$err")" != "$want_err" ]; then
+        echo "FAIL ovenbell $option: exit $code, said: $out, and on standard error: $(cat "$err")"
+        rm -f "$err"
         return 1
     fi
-    echo "PASS ovenbell $1"
+    rm -f "$err"
+    echo "PASS ovenbell $option"
 }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-answers --help "Usage: ovenbell [SECONDS]" || status=1
-answers --version "ovenbell $version" || status=1
+answers --help 0 "Usage: ovenbell [SECONDS]" "" || status=1
+answers -h 0 "Usage: ovenbell [SECONDS]" "" || status=1
+answers --version 0 "ovenbell $version" "" || status=1
+answers --x 2 "" "ovenbell: unknown option '--x'; try 'ovenbell --help'" || status=1
+answers --seconds=90 2 "" "ovenbell: unknown option '--seconds=90'; try 'ovenbell --help'" ||
+    status=1
 
 # The end-to-end driver needs the system Python with PIL, whatever python3 the PATH prefers.
 timeout 900 /usr/bin/python3 tests/e2e/e2e.py --launch "$build/ovenbell" \

@@ -13,7 +13,8 @@ apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Time
 
 # shellcheck source=background_jobs.sh
 source "$(dirname "${BASH_SOURCE[0]}")/background_jobs.sh"
-require_tools cmake cpack dpkg-deb desktop-file-validate appstreamcli xprop gzip
+require_tools cmake cpack dpkg-deb desktop-file-validate appstreamcli xprop gzip lintian \
+    hardening-check
 
 status=0
 fail() { echo "FAIL $*"; status=1; }
@@ -29,13 +30,14 @@ prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 [ "$prefix" = /usr/local ] && pass "default prefix /usr/local" || fail "default prefix is $prefix"
 DESTDIR="$scratch/root" cmake --install "$build" >/dev/null
 expected="bin/ovenbell libexec/ovenbell-tones share/applications/ovenbell.desktop
-share/metainfo/org.ovenbell.Ovenbell.metainfo.xml share/man/man1/ovenbell.1.gz"
+share/metainfo/org.ovenbell.Ovenbell.metainfo.xml share/man/man1/ovenbell.1.gz
+share/doc/ovenbell/copyright share/doc/ovenbell/changelog.gz share/lintian/overrides/ovenbell"
 for size in 16 22 24 32 48 64 128 256; do
     expected+=" share/icons/hicolor/${size}x${size}/apps/ovenbell.png"
 done
 installed=$(cd "$scratch/root$prefix" && find . -type f | sed 's|^\./||' | sort)
 if [ "$installed" = "$(tr ' ' '\n' <<<"$expected" | sort)" ]; then
-    pass "cmake --install puts the program, tone player, desktop entry, metainfo, man page and icons in place"
+    pass "cmake --install puts the program, tone player, desktop entry, metainfo, man page, icons, copyright, changelog and lintian overrides in place"
 else
     fail "cmake --install put: $installed"
 fi
@@ -52,6 +54,15 @@ for needed in libc6 libcairo2 libfontconfig1 libx11-6 libxtst6 libsdl2-2.0-0; do
 done
 pass "package $(basename "$deb"), depends on: $depends"
 
+# Debian's rules, as lintian reads them: no error and no warning, but those overridden in the
+# package with their reason. (Its notes on running as root are not about the package.)
+report=$(lintian --pedantic --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges')
+if grep -q '^[EW]:' <<<"$report"; then
+    fail "lintian:"$'\n'"$(grep '^[EW]:' <<<"$report")"
+else
+    pass "lintian --pedantic: no error or warning ($(grep -c '^[IPX]:' <<<"$report") info or pedantic notes)"
+fi
+
 # A left-over install of an earlier run goes first, so that the test sees only this package.
 if dpkg-query -W -f='${Status}' ovenbell 2>/dev/null | grep -q "ok installed"; then
     apt_get purge ovenbell >/dev/null
@@ -62,6 +73,16 @@ apt_get install "./$deb" >/dev/null
     fail "ovenbell on the PATH is $(command -v ovenbell || echo nothing)"
 [ "$(ovenbell --version)" = "ovenbell $(dpkg-deb -f "$deb" Version)" ] &&
     pass "ovenbell --version" || fail "ovenbell --version said $(ovenbell --version)"
+
+# Both installed binaries carry Debian's hardening: PIE, stack protector, FORTIFY, full RELRO and
+# BIND_NOW. (Control-flow protection is not among the flags Debian builds with here.)
+for binary in /usr/bin/ovenbell /usr/libexec/ovenbell-tones; do
+    if hardening=$(hardening-check --nocfprotection "$binary"); then
+        pass "hardening of $binary"
+    else
+        fail "hardening of $binary:"$'\n'"$hardening"
+    fi
+done
 
 desktop_file=/usr/share/applications/ovenbell.desktop
 desktop-file-validate "$desktop_file" && pass "desktop entry valid" || fail "desktop entry"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The 32-bit Windows stage: cross-builds the shipped exe and its unit tests, boots a fresh win32
 # prefix of the 32-bit Wine (under user-mode emulation where the kernel runs no i386 code), runs the
-# unit tests there and the end-to-end smoke scenario on the exe in a virtual display. Prints each
-# step's time; exits non-zero on a failure.
+# unit tests there, makes the download zip and runs the end-to-end smoke scenario on the exe
+# unpacked from it, in a virtual display. Prints each step's time; exits non-zero on a failure.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
@@ -75,6 +75,33 @@ i386_code() {
     timeout 120 scripts/wine/with-i386 /usr/lib/wine/wine --version
 }
 
+# What a Windows user downloads: the zip that CPack makes of the build, holding the exe, the
+# read-me and the licence in one folder. The smoke scenarios then run the exe from the unpacked
+# zip, after checking that it is byte for byte the exe whose imports and resources were checked.
+unpacked=$PWD/build/mingw-i686/download-unpacked
+download() {
+    local version zip folder listing
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/mingw-i686/CMakeCache.txt)
+    zip=build/mingw-i686/ovenbell-$version-win32.zip
+    rm -f "$zip" && rm -rf "$unpacked" && mkdir -p "$unpacked" || return 1
+    (cd build/mingw-i686 && timeout 120 cpack >/dev/null) && [[ -f $zip ]] || return 1
+    (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip") || return 1
+    folder=$unpacked/ovenbell-$version-win32
+    listing=$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')
+    if [[ $listing != "./ovenbell-$version-win32/LICENSE.txt ./ovenbell-$version-win32/README.txt ./ovenbell-$version-win32/ovenbell.exe " ]]; then
+        echo "the zip holds: $listing"
+        return 1
+    fi
+    cmp "$folder/ovenbell.exe" "$exe" || return 1
+    # Plain text for Windows: every line ends in CR LF.
+    ! grep -q $'[^\r]$' "$folder/README.txt" "$folder/LICENSE.txt" || {
+        echo "a text in the zip has lines without CR LF"
+        return 1
+    }
+    echo "$(basename "$zip"): $(stat -c %s "$zip") bytes; $(cd "$unpacked" && find . -type f | wc -l) files"
+    exe=$folder/ovenbell.exe
+}
+
 run_smoke() {
     rm -rf "$screenshots"
     # Emulated Wine starts slowly (first paint in 6-30 s), hence the driver's waits times three.
@@ -108,6 +135,7 @@ wine_down() {
 }
 
 step "build mingw-i686" build || finish_stage
+step "the download zip" download || finish_stage
 step "build the unit tests for i686" build_unit_tests && unit_tests_built=1
 step "i386 code" i386_code || finish_stage
 step "fresh win32 prefix" timeout 300 scripts/wine/new-prefix 32 || finish_stage

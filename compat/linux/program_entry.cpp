@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
     // Answered before anything else, even without a display; Windows has no such options.
     if (argc > 1) {
         if (const auto answer = standin::AnswerToOption(argv[1])) {
-            std::fputs(answer->c_str(), stdout);
-            return 0;
+            std::fputs(answer->text.c_str(), answer->exitCode == 0 ? stdout : stderr);
+            return answer->exitCode;
         }
     }
     std::string error;

@@ -214,8 +214,8 @@ TEST(StandInGdi, TextIsPlacedByItsAlignmentInsideItsCharacterCell) {
     }
 }
 
-// Text is drawn from glyph images made once per glyph; the pixels must be those cairo itself
-// draws for the same font, text and place.
+// Text is laid out from a table of glyphs kept per font; the pixels must be those cairo itself
+// draws from the same font's text at the same place.
 TEST(StandInGdi, TextMatchesCairosOwnRenderingOfTheSameFont) {
     struct Case {
         int height;

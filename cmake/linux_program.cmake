@@ -54,7 +54,6 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/gdi32.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi_drawing.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi_objects.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/gdi_spans.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi_text.cpp
     ${OVENBELL_COMPAT_DIR}/linux/host.cpp
     ${OVENBELL_COMPAT_DIR}/linux/icons.cpp

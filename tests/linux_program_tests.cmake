@@ -37,7 +37,6 @@ endfunction()
 ovenbell_linux_test(standin_tests
     ${OVENBELL_LINUX_TESTS_DIR}/standin_queue_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_gdi_test.cpp
-    ${OVENBELL_LINUX_TESTS_DIR}/standin_spans_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_input_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_misc_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_trace_test.cpp

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fonts.h"
+#include "gdi_objects.h"
 #include "test_window.h"
 
 namespace {
@@ -270,6 +271,41 @@ TEST(StandInGdi, RoundShapesCoverThePixelsWhoseCentresLieInsideThem) {
         EXPECT_EQ(wrong, 0);
         EXPECT_GT(inside, 0) << "the shape covers some pixel centres";
     }
+}
+
+// A device context draws on whatever cairo context it is handed, within its clip, and gives the
+// context back as it was: no clip left behind, no reference kept.
+TEST(StandInGdi, ADeviceContextDrawsOnTheContextItIsHandedAndGivesItBackAsItWas) {
+    headless::Reset();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 30, 20);
+    cairo_t* cr = cairo_create(surface);
+    const HDC dc = standin::gdi::CreateDc(cr, RECT{5, 5, 15, 15});
+    ASSERT_NE(dc, nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Rectangle(dc, 0, 0, 30, 20);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+    standin::gdi::ReleaseDc(dc);
+
+    EXPECT_EQ(cairo_get_reference_count(cr), 1u);
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    cairo_clip_extents(cr, &left, &top, &right, &bottom);
+    EXPECT_EQ(right - left, 30);
+    EXPECT_EQ(bottom - top, 20);
+    cairo_surface_flush(surface);
+    const auto* pixels =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    for (const Probe& p : {Probe{5, 5, Red}, Probe{14, 14, Red}, Probe{4, 10, 0}, Probe{15, 10, 0},
+                           Probe{10, 4, 0}, Probe{10, 15, 0}}) {
+        EXPECT_EQ(pixels[p.y * stride + p.x], p.color) << "at (" << p.x << ", " << p.y << ")";
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
 
 TEST(StandInGdi, SelectedObjectsCannotBeDeletedAndSelectionReturnsWhatWasReplaced) {

@@ -22,13 +22,10 @@ add_custom_command(OUTPUT ${OVENBELL_EMBEDDED_ICONS}
 add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/command_line.cpp
     ${OVENBELL_COMPAT_DIR}/linux/font_match.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/font_match_cache.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/font_stamp.cpp
     ${OVENBELL_COMPAT_DIR}/linux/fonts.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi32.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi_drawing.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi_objects.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/gdi_spans.cpp
     ${OVENBELL_COMPAT_DIR}/linux/gdi_text.cpp
     ${OVENBELL_COMPAT_DIR}/linux/host.cpp
     ${OVENBELL_COMPAT_DIR}/linux/icons.cpp

@@ -12,9 +12,6 @@ build=build/$preset
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j2
 
-# The program's cache of font matches goes to the build tree, not the home of whoever tests.
-export XDG_CACHE_HOME="$PWD/$build/e2e-cache"
-
 status=0
 
 # Without a display the program says so and fails, whether none is named or the named one is

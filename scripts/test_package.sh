@@ -22,8 +22,6 @@ pass() { echo "PASS $*"; }
 
 cmake --preset linux-release >/dev/null
 cmake --build --preset linux-release -j2
-# The program's cache of font matches stays in the scratch folder, not the tester's home.
-export XDG_CACHE_HOME="$scratch/cache"
 
 # What an install from source puts under its prefix (/usr/local unless given).
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")

@@ -18,8 +18,6 @@ target_include_directories(standin_rig PUBLIC ${CMAKE_CURRENT_LIST_DIR}/standin_
                                               ${OVENBELL_COMPAT_DIR}/linux)
 target_link_libraries(standin_rig PUBLIC win32_compat)
 target_compile_options(standin_rig PRIVATE ${OVENBELL_WARNINGS})
-target_compile_definitions(standin_rig PRIVATE
-    OVENBELL_TEST_CACHE_HOME="${CMAKE_CURRENT_BINARY_DIR}/cache-home")
 
 function(ovenbell_linux_test name)
     add_executable(${name} ${ARGN})
@@ -37,13 +35,11 @@ endfunction()
 ovenbell_linux_test(standin_tests
     ${OVENBELL_LINUX_TESTS_DIR}/standin_queue_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_gdi_test.cpp
-    ${OVENBELL_LINUX_TESTS_DIR}/standin_spans_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_input_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_misc_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_trace_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_capture_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_fonts_test.cpp
-    ${OVENBELL_LINUX_TESTS_DIR}/standin_font_cache_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_sound_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_session_bus_test.cpp)
 target_link_libraries(standin_tests PRIVATE standin_rig)
@@ -79,10 +75,4 @@ if(TARGET ovenbell_program)
     target_compile_options(frame_bench PRIVATE ${OVENBELL_WARNINGS})
     target_include_directories(frame_bench PRIVATE ${OVENBELL_LINUX_TESTS_DIR})
     target_link_libraries(frame_bench PRIVATE ovenbell_program standin_rig)
-
-    # Not a test either: prints what matching the timer's fonts costs, from the cache and without.
-    add_executable(font_match_bench ${CMAKE_CURRENT_LIST_DIR}/bench/font_match_bench.cpp)
-    target_compile_options(font_match_bench PRIVATE ${OVENBELL_WARNINGS})
-    target_include_directories(font_match_bench PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
-    target_link_libraries(font_match_bench PRIVATE win32_compat)
 endif()

@@ -1,9 +1,10 @@
-// Which installed font file answers a request, asked of fontconfig, with the files and
-// directories that answer was drawn from.
+// Which installed face answers a font request, asked of fontconfig once per face for the life of
+// the process: the sizes of a face share its match.
 #pragma once
 
+#include <fontconfig/fontconfig.h>
+
 #include <string>
-#include <vector>
 
 namespace standin::fonts {
 
@@ -14,21 +15,9 @@ struct FontKey {
     auto operator<=>(const FontKey&) const = default;
 };
 
-// An empty path: nothing matched.
-struct FontFile {
-    std::string path;
-    int index = 0;
-    std::string family;
-    bool operator==(const FontFile&) const = default;
-};
-
-struct FontMatch {
-    FontFile file;
-    // Configuration files and directories read, and font directories scanned: a change to any of
-    // them may change the answer.
-    std::vector<std::string> dependencies;
-};
-
-FontMatch MatchWithFontconfig(const FontKey& key);
+// fontconfig's best match for the key, with the configuration's substitutions applied, as cairo
+// makes a face from it; null when nothing matches (a configuration without fonts). Kept, and
+// owned here.
+FcPattern* MatchFace(const FontKey& key);
 
 }  // namespace standin::fonts

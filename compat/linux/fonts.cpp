@@ -1,19 +1,16 @@
-// GDI's logical fonts on fontconfig and FreeType. A positive GDI height is the character cell,
+// GDI's logical fonts on fontconfig and cairo-ft. A positive GDI height is the character cell,
 // usWinAscent + usWinDescent of the face's OS/2 table; a width is the OS/2 average character
 // width; both scale the face's em independently.
 #include "fonts.h"
 
 #include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <utility>
 
-#include "font_match_cache.h"
+#include "font_match.h"
 
 namespace standin::fonts {
 
@@ -26,53 +23,74 @@ constexpr int DefaultCellHeight = 16;
 constexpr const char* BuiltInFamily = "@cairo:sans-serif";
 constexpr double BuiltInAverageWidthPerEm = 0.6;
 
-FT_Library Library() {
-    static FT_Library library = [] {
-        FT_Library created = nullptr;
-        FT_Init_FreeType(&created);
-        return created;
-    }();
-    return library;
-}
-
-// One FreeType face and its cairo face per font file and index, however many sizes use it: each
-// face maps its whole file.
-struct SharedFace {
-    FT_Face face = nullptr;
-    cairo_font_face_t* cairoFace = nullptr;
+// A face's vertical and average measures in its design units, which GDI's sizes refer to.
+struct FaceUnits {
+    double perEm = 0;
+    double ascent = 0;
+    double descent = 0;
+    double averageWidth = 0;
 };
 
-const SharedFace& OpenFace(const FontFile& file) {
-    static std::map<std::pair<std::string, int>, SharedFace> faces;
-    const auto key = std::make_pair(file.path, file.index);
-    auto found = faces.find(key);
-    if (found != faces.end()) return found->second;
-    SharedFace opened;
-    if (FT_New_Face(Library(), file.path.c_str(), file.index, &opened.face) == 0) {
-        opened.cairoFace = cairo_ft_font_face_create_for_ft_face(opened.face, 0);
+// The measures come from the face that cairo-ft loaded, lent for as long as it takes to read
+// them; at any size, since design units do not depend on it.
+bool ReadUnits(cairo_font_face_t* face, FaceUnits& units) {
+    cairo_matrix_t size;
+    cairo_matrix_t identity;
+    cairo_matrix_init_scale(&size, DefaultCellHeight, DefaultCellHeight);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &size, &identity, options);
+    cairo_font_options_destroy(options);
+    const FT_Face ft = cairo_ft_scaled_font_lock_face(scaled);
+    if (ft != nullptr) {
+        units.perEm = ft->units_per_EM;
+        units.ascent = ft->ascender;
+        units.descent = -ft->descender;
+        units.averageWidth = units.perEm / 2;
+        if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2))) {
+            units.ascent = os2->usWinAscent;
+            units.descent = os2->usWinDescent;
+            if (os2->xAvgCharWidth > 0) units.averageWidth = os2->xAvgCharWidth;
+        }
+        cairo_ft_scaled_font_unlock_face(scaled);
     }
-    return faces.emplace(key, opened).first->second;
+    cairo_scaled_font_destroy(scaled);
+    return ft != nullptr && units.perEm > 0 && units.ascent + units.descent > 0;
 }
 
-FontFile Match(const FontRequest& request) {
+// One cairo face per match, with its measures, however many sizes use it.
+struct MatchedFace {
+    cairo_font_face_t* face = nullptr;
+    FaceUnits units;
+    std::string family;
+    bool usable = false;
+};
+
+const MatchedFace& FaceFor(const FontRequest& request) {
     FontKey key;
     key.family = request.faceName.empty() ? "sans-serif" : request.faceName;
     key.weight = request.weight == 0 ? 400 : request.weight;
     key.italic = request.italic;
-    // Sizes of one face share its match: the cache file is read once for them.
-    static std::map<FontKey, FontFile> matches;
-    auto found = matches.find(key);
-    if (found == matches.end()) {
-        found = matches.emplace(key, MatchCached(key, MatchWithFontconfig).file).first;
+    static std::map<FontKey, MatchedFace> faces;
+    auto found = faces.find(key);
+    if (found != faces.end()) return found->second;
+    MatchedFace matched;
+    if (FcPattern* pattern = MatchFace(key)) {
+        matched.face = cairo_ft_font_face_create_for_pattern(pattern);
+        matched.usable = ReadUnits(matched.face, matched.units);
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
+            matched.family = reinterpret_cast<const char*>(family);
+        }
     }
-    return found->second;
+    return faces.emplace(key, matched).first->second;
 }
 
 ResolvedFont Build(const FontRequest& request) {
     ResolvedFont resolved;
-    const FontFile file = Match(request);
-    const SharedFace* shared = file.path.empty() ? nullptr : &OpenFace(file);
-    if (shared == nullptr || shared->face == nullptr) {
+    resolved.antialiased = request.antialiased;
+    const MatchedFace& matched = FaceFor(request);
+    if (!matched.usable) {
         // No font at all: cairo's built-in face keeps text drawing, at the size asked for.
         resolved.face = cairo_toy_font_face_create(
             BuiltInFamily, request.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
@@ -84,39 +102,27 @@ ResolvedFont Build(const FontRequest& request) {
         resolved.ascent = static_cast<int>(std::lround(em * 0.75));
         resolved.descent = em - resolved.ascent;
         resolved.family = BuiltInFamily;
-        resolved.antialiased = request.antialiased;
         return resolved;
     }
-    resolved.family = file.family;
-    resolved.antialiased = request.antialiased;
-    const FT_Face face = shared->face;
-    const double unitsPerEm = face->units_per_EM;
-    double ascentUnits = face->ascender;
-    double descentUnits = -face->descender;
-    double averageWidthUnits = unitsPerEm / 2;
-    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
-        ascentUnits = os2->usWinAscent;
-        descentUnits = os2->usWinDescent;
-        if (os2->xAvgCharWidth > 0) averageWidthUnits = os2->xAvgCharWidth;
-    }
-    const double cellUnits = ascentUnits + descentUnits;
-
+    const FaceUnits& units = matched.units;
+    const double cellUnits = units.ascent + units.descent;
     double em = 0;
     if (request.height > 0) {
-        em = request.height * unitsPerEm / cellUnits;
+        em = request.height * units.perEm / cellUnits;
     } else if (request.height < 0) {
         em = -request.height;
     } else {
-        em = DefaultCellHeight * unitsPerEm / cellUnits;
+        em = DefaultCellHeight * units.perEm / cellUnits;
     }
     double emWide = em;
-    if (request.width > 0) emWide = request.width * unitsPerEm / averageWidthUnits;
+    if (request.width > 0) emWide = request.width * units.perEm / units.averageWidth;
 
-    // Both faces stay for the life of the process, as the resolved fonts that share them do.
-    resolved.face = shared->cairoFace;
+    // The face stays for the life of the process, as the resolved fonts that share it do.
+    resolved.face = matched.face;
+    resolved.family = matched.family;
     cairo_matrix_init_scale(&resolved.matrix, emWide, em);
-    resolved.ascent = static_cast<int>(std::lround(ascentUnits * em / unitsPerEm));
-    resolved.descent = static_cast<int>(std::lround(descentUnits * em / unitsPerEm));
+    resolved.ascent = static_cast<int>(std::lround(units.ascent * em / units.perEm));
+    resolved.descent = static_cast<int>(std::lround(units.descent * em / units.perEm));
     return resolved;
 }
 

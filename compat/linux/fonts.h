@@ -1,4 +1,4 @@
-// GDI's logical fonts on fontconfig and FreeType: a face name resolves to the closest installed
+// GDI's logical fonts on fontconfig and cairo-ft: a face name resolves to the closest installed
 // face, and GDI's cell height and average character width become a cairo font matrix.
 #pragma once
 

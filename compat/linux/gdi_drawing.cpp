@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <optional>
-
-#include "gdi_spans.h"
 
 namespace standin::gdi {
 
@@ -98,34 +95,22 @@ void AppendArc(cairo_t* cr, const Ellipse& e, double from, double to) {
     cairo_restore(cr);
 }
 
+// Shapes are aliased, as GDI's are, and their curves keep to the true ellipse within a hundredth
+// of a pixel: at cairo's default tolerance a pixel whose centre lies just inside a circle's edge
+// was lost to the flattening, here and there around the timer's ring.
+void StartShape(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_tolerance(cr, 0.01);
+}
+
 }  // namespace
-
-std::optional<spans::Pixels> DirectPixels(DeviceContext& dc) {
-    cairo_surface_t* target = cairo_get_target(dc.cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
-        return std::nullopt;
-    }
-    cairo_surface_flush(target);
-    const RECT clip{std::max<LONG>(dc.clip.left, 0), std::max<LONG>(dc.clip.top, 0),
-                    std::min<LONG>(dc.clip.right, cairo_image_surface_get_width(target)),
-                    std::min<LONG>(dc.clip.bottom, cairo_image_surface_get_height(target))};
-    return spans::Pixels{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
-                         cairo_image_surface_get_stride(target) / 4, clip};
-}
-
-void DrawnDirectly(DeviceContext& dc) {
-    cairo_surface_t* target = cairo_get_target(dc.cr);
-    cairo_surface_mark_dirty_rectangle(target, dc.clip.left, dc.clip.top,
-                                       dc.clip.right - dc.clip.left, dc.clip.bottom - dc.clip.top);
-}
 
 void DrawRectangle(DeviceContext& dc, int left, int top, int right, int bottom) {
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     cairo_t* cr = dc.cr;
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    StartShape(cr);
     // Right and bottom are exclusive: the outline's last column and row are right-1 and
     // bottom-1, and without an outline the fill stops there too.
     cairo_rectangle(cr, left, top, right - 1 - left, bottom - 1 - top);
@@ -139,20 +124,8 @@ void DrawRectangle(DeviceContext& dc, int left, int top, int right, int bottom) 
 }
 
 void DrawLineTo(DeviceContext& dc, int x, int y) {
-    const Object* pen = Current(dc.pen);
-    if (pen != nullptr && pen->penStyle != PS_NULL && pen->width > 1) {
-        if (const auto pixels = DirectPixels(dc)) {
-            const double o = PenOffset(dc);
-            spans::StrokeSegment(*pixels, dc.position.x + o, dc.position.y + o, x + o, y + o,
-                                 pen->width / 2.0, spans::OpaquePixel(pen->color));
-            DrawnDirectly(dc);
-            dc.position = POINT{x, y};
-            return;
-        }
-    }
     cairo_t* cr = dc.cr;
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    StartShape(cr);
     const double o = PenOffset(dc);
     if (PenWidth(dc) == 1) {
         // A thin line leaves out its last pixel: stop half a pixel short of the end's centre.
@@ -174,21 +147,9 @@ void DrawLineTo(DeviceContext& dc, int x, int y) {
 void DrawArc(DeviceContext& dc, const RECT& box, POINT start, POINT end) {
     const Ellipse e = EllipseIn(box, 0);
     const double o = PenOffset(dc);
-    const Object* pen = Current(dc.pen);
-    if (pen == nullptr || pen->penStyle == PS_NULL) return;
-    // Wide pens on circles, as the timer's ring: straight into the pixels.
-    if (pen->width > 1 && e.rx == e.ry && e.rx > 0) {
-        if (const auto pixels = DirectPixels(dc)) {
-            spans::StrokeCircleArc(*pixels, e.cx + o, e.cy + o, e.rx, pen->width / 2.0,
-                                   {RayAngle(e, start), RayAngle(e, end)},
-                                   spans::OpaquePixel(pen->color));
-            DrawnDirectly(dc);
-            return;
-        }
-    }
+    if (!HasPen(dc)) return;
     cairo_t* cr = dc.cr;
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    StartShape(cr);
     const Ellipse shifted{e.cx + o, e.cy + o, e.rx, e.ry};
     AppendArc(cr, shifted, RayAngle(e, start), RayAngle(e, end));
     StrokeWithPen(dc, false);
@@ -200,20 +161,8 @@ void DrawPie(DeviceContext& dc, const RECT& box, POINT first, POINT second) {
     const Ellipse e = EllipseIn(box, HasPen(dc) ? 0 : 1);
     const double from = RayAngle(e, first);
     const double to = RayAngle(e, second);
-    const Object* brush = Current(dc.brush);
-    // A circle filled without an outline, as the timer's minute sector: straight into the pixels.
-    if (!HasPen(dc) && e.rx == e.ry && e.rx > 0) {
-        if (brush == nullptr) return;
-        if (const auto pixels = DirectPixels(dc)) {
-            spans::FillCircleSector(*pixels, e.cx, e.cy, e.rx, {from, to},
-                                    spans::OpaquePixel(brush->color));
-            DrawnDirectly(dc);
-            return;
-        }
-    }
     cairo_t* cr = dc.cr;
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    StartShape(cr);
     auto path = [&] {
         if (from != to) cairo_move_to(cr, e.cx, e.cy);
         AppendArc(cr, e, from, to);

@@ -3,8 +3,8 @@
 
 #include <map>
 
+#include "handles.h"
 #include "trace.h"
-#include "window_system.h"
 
 namespace standin::gdi {
 
@@ -129,20 +129,15 @@ DeviceContext* FindDc(HDC dc) {
     return found == State().contexts.end() ? nullptr : &found->second;
 }
 
-HDC CreatePaintDc(Window& window, const RECT& clip) {
+HDC CreateDc(cairo_t* cr, const RECT& clip) {
     const auto handle = static_cast<HDC>(NewHandle());
     DeviceContext& context = State().contexts[handle];
     context.handle = handle;
-    context.window = &window;
     context.clip = clip;
-    // The spare context's state is its first, kept by the save that ReleaseDc restores.
-    context.cr =
-        window.spareContext != nullptr ? window.spareContext : cairo_create(window.surface);
-    window.spareContext = nullptr;
-    cairo_save(context.cr);
-    cairo_rectangle(context.cr, clip.left, clip.top, clip.right - clip.left,
-                    clip.bottom - clip.top);
-    cairo_clip(context.cr);
+    context.cr = cairo_reference(cr);
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    cairo_clip(cr);
     context.pen = StockPen();
     context.brush = StockBrush();
     context.font = StockFont();
@@ -158,12 +153,7 @@ void ReleaseDc(HDC dc) {
     if (context == nullptr) return;
     for (HGDIOBJ object : {context->pen, context->brush, context->font}) Unselect(object);
     cairo_restore(context->cr);
-    if (context->window->spareContext == nullptr &&
-        cairo_status(context->cr) == CAIRO_STATUS_SUCCESS) {
-        context->window->spareContext = context->cr;
-    } else {
-        cairo_destroy(context->cr);
-    }
+    cairo_destroy(context->cr);
     trace::DropLabel(dc);
     State().contexts.erase(dc);
 }

@@ -7,10 +7,6 @@
 #include "fonts.h"
 #include "win32_api.h"
 
-namespace standin {
-struct Window;
-}
-
 namespace standin::gdi {
 
 enum class Kind { Pen, Brush, Font };
@@ -28,7 +24,7 @@ struct Object {
 
 struct DeviceContext {
     HDC handle = nullptr;
-    Window* window = nullptr;
+    // What it draws with, on the surface of whoever made it; the DC holds a reference.
     cairo_t* cr = nullptr;
     RECT clip{};
     HGDIOBJ pen = nullptr;
@@ -47,8 +43,9 @@ HGDIOBJ Select(HDC dc, HGDIOBJ object);
 bool Delete(HGDIOBJ object);
 
 DeviceContext* FindDc(HDC dc);
-// A context on the window's pixels, clipped to `clip`, holding the default objects.
-HDC CreatePaintDc(Window& window, const RECT& clip);
+// A device context drawing with `cr`, clipped to `clip`, holding the default objects. Releasing it
+// leaves `cr` in the state it was handed over in.
+HDC CreateDc(cairo_t* cr, const RECT& clip);
 void ReleaseDc(HDC dc);
 
 // The system colours a class background may name as index + 1. Only the window colour is ever

@@ -377,7 +377,13 @@ HDC StartPaint(Window& window, PAINTSTRUCT& paint) {
     const bool erase = window.eraseDue;
     window.update.reset();
     window.eraseDue = false;
-    paint.hdc = gdi::CreatePaintDc(window, area);
+    // A context that has failed stays failed: the next paint has a new one.
+    if (window.context != nullptr && cairo_status(window.context) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(window.context);
+        window.context = nullptr;
+    }
+    if (window.context == nullptr) window.context = cairo_create(window.surface);
+    paint.hdc = gdi::CreateDc(window.context, area);
     paint.rcPaint = area;
     if (erase) {
         const LRESULT erased =

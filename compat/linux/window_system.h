@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "handles.h"
 #include "win32_api.h"
 
 namespace standin {
@@ -29,7 +30,7 @@ struct Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     ~Window() {
-        if (spareContext != nullptr) cairo_destroy(spareContext);
+        if (context != nullptr) cairo_destroy(context);
         if (surface != nullptr) cairo_surface_destroy(surface);
     }
 
@@ -54,9 +55,9 @@ struct Window {
     bool eraseDue = false;
     // The client area's pixels, kept between paints (also what the headless tests read).
     cairo_surface_t* surface = nullptr;
-    // A drawing context on `surface` kept from the last paint for the next: making one a frame
-    // costs more than the frame's drawing.
-    cairo_t* spareContext = nullptr;
+    // The drawing context on `surface` that each paint's DC is handed, kept from paint to paint:
+    // making one a frame costs more than the frame's drawing.
+    cairo_t* context = nullptr;
     // Owned by the host.
     void* native = nullptr;
 };
@@ -115,9 +116,6 @@ void CaptureLost(HWND handle);
 
 std::uint64_t NowMs();
 DWORD TickCount();
-
-// A fresh handle value, unique among windows, device contexts and GDI objects.
-void* NewHandle();
 
 // Forgets every class, window, message, timer and registered message (tests start afresh).
 void ResetWindowSystem();

@@ -1,9 +1,13 @@
-// The stand-in's fonts on a system without any: text still comes out at the size asked for.
+// The stand-in's fonts: text at the size asked for on a system without any font, one face for
+// the sizes of a face, and nothing of theirs kept on disk.
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "fonts.h"
 #include "test_window.h"
@@ -63,6 +67,48 @@ TEST(StandInFonts, SizesOfOneFaceShareItsFace) {
     const auto& smallFont = standin::fonts::Resolve(small);
     ASSERT_EQ(cairo_font_face_get_type(largeFont.face), CAIRO_FONT_TYPE_FT);
     EXPECT_EQ(largeFont.face, smallFont.face);
+}
+
+// The program keeps nothing on disk: matching and drawing its fonts leaves the home and cache
+// folders as they were, but for fontconfig's own cache should the system's be out of date. In a
+// process of its own, which matches every font afresh.
+TEST(StandInFontsDeathTest, MatchingAndDrawingFontsWritesNothingToTheHomeOrCacheFolders) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("ovenbell-fonts-" + std::to_string(getpid()));
+    EXPECT_EXIT(
+        {
+            std::filesystem::create_directories(root / "home");
+            std::filesystem::create_directories(root / "cache");
+            setenv("HOME", (root / "home").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+            const HWND window = test_window::Create();
+            test_window::PaintWith(window, [](HDC dc) {
+                for (const int height : {46, 12}) {
+                    HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
+                                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Verdana");
+                    HGDIOBJ previous = SelectObject(dc, font);
+                    TextOutA(dc, 10, 2, "10:00", 5);
+                    SelectObject(dc, previous);
+                    DeleteObject(font);
+                }
+            });
+            int written = 0;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+                const std::filesystem::path relative = entry.path().lexically_relative(root);
+                if (relative == "home" || relative == "cache") continue;
+                if (*relative.begin() == "cache" && *std::next(relative.begin()) == "fontconfig") {
+                    continue;
+                }
+                std::fprintf(stderr, "written: %s\n", relative.c_str());
+                ++written;
+            }
+            std::fprintf(stderr, "entries written: %d\n", written);
+            std::filesystem::remove_all(root);
+            std::exit(written == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "entries written: 0");
 }
 
 }  // namespace

@@ -3,10 +3,16 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <numbers>
 #include <string>
 
 #include "fonts.h"
+#include "gdi_objects.h"
 #include "test_window.h"
 
 namespace {
@@ -123,6 +129,185 @@ TEST(StandInGdi, RectangleLeavesOutItsRightAndBottomEdges) {
     }
 }
 
+// How far a pixel centre lies inside a shape, in pixels (negative: outside).
+using Margin = std::function<double(double x, double y)>;
+
+// Angles are atan2(dy, dx) on the y-down grid; a sweep runs counter-clockwise on the screen
+// (towards smaller angles) from `from` to `to`, the same angle twice being the whole turn.
+double SweepLength(double from, double to) {
+    const double turn = 2 * std::numbers::pi;
+    const double length = std::fmod(std::fmod(from - to, turn) + turn, turn);
+    return length == 0 ? turn : length;
+}
+
+bool InSweep(double angle, double from, double to) {
+    const double turn = 2 * std::numbers::pi;
+    return std::fmod(std::fmod(from - angle, turn) + turn, turn) <= SweepLength(from, to);
+}
+
+// A stroke `half` each side of the circle's arc, with round caps.
+Margin ArcStroke(double cx, double cy, double r, double half, double from, double to) {
+    return [=](double x, double y) {
+        const double dx = x - cx;
+        const double dy = y - cy;
+        if (InSweep(std::atan2(dy, dx), from, to)) return half - std::abs(std::hypot(dx, dy) - r);
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const double end : {from, to}) {
+            nearest = std::min(nearest, std::hypot(dx - r * std::cos(end), dy - r * std::sin(end)));
+        }
+        return half - nearest;
+    };
+}
+
+// The part of the disk within the sweep: the disk less the half-planes past its two rays.
+Margin Sector(double cx, double cy, double r, double from, double to) {
+    return [=](double x, double y) {
+        const double dx = x - cx;
+        const double dy = y - cy;
+        const double disk = r - std::hypot(dx, dy);
+        if (from == to) return disk;
+        const double pastStart = dx * std::sin(from) - dy * std::cos(from);
+        const double beforeEnd = dy * std::cos(to) - dx * std::sin(to);
+        const double sides = SweepLength(from, to) > std::numbers::pi
+                                 ? std::max(pastStart, beforeEnd)
+                                 : std::min(pastStart, beforeEnd);
+        return std::min(disk, sides);
+    };
+}
+
+Margin LineStroke(double x0, double y0, double x1, double y1, double half) {
+    return [=](double x, double y) {
+        const double dx = x1 - x0;
+        const double dy = y1 - y0;
+        const double t =
+            std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        return half - std::hypot(x - (x0 + t * dx), y - (y0 + t * dy));
+    };
+}
+
+double RayAngle(double cx, double cy, POINT through) {
+    return std::atan2(through.y - cy, through.x - cx);
+}
+
+// Every pixel whose centre lies inside the true outline is drawn and no other: the round shapes
+// are the timer's ring, minute sector and bar, whose pixels must not depend on how finely curves
+// are flattened. Centres within a fiftieth of a pixel of an edge may go either way.
+TEST(StandInGdi, RoundShapesCoverThePixelsWhoseCentresLieInsideThem) {
+    struct Case {
+        const char* name;
+        int penStyle;
+        int penWidth;
+        std::function<void(HDC)> draw;
+        Margin margin;
+    };
+    auto arc = [](int left, int top, int right, int bottom, POINT start, POINT end) {
+        return [=](HDC dc) { Arc(dc, left, top, right, bottom, start.x, start.y, end.x, end.y); };
+    };
+    auto pie = [](int left, int top, int right, int bottom, POINT first, POINT second) {
+        return [=](HDC dc) {
+            Pie(dc, left, top, right, bottom, first.x, first.y, second.x, second.y);
+        };
+    };
+    const Case cases[] = {
+        {"whole ring, even pen", PS_SOLID, 4, arc(3, 3, 43, 43, {23, 3}, {23, 3}),
+         ArcStroke(23, 23, 20, 2, -std::numbers::pi / 2, -std::numbers::pi / 2)},
+        {"the timer's ring from 3 o'clock to 12", PS_SOLID, 4, arc(3, 3, 43, 43, {43, 22}, {23, 3}),
+         ArcStroke(23, 23, 20, 2, RayAngle(23, 23, {43, 22}), -std::numbers::pi / 2)},
+        {"most of a ring, odd pen", PS_SOLID, 5, arc(60, 3, 100, 43, {79, 3}, {81, 3}),
+         ArcStroke(80.5, 23.5, 20, 2.5, RayAngle(80, 23, {79, 3}), RayAngle(80, 23, {81, 3}))},
+        {"disk without an outline", PS_NULL, 1, pie(110, 6, 144, 40, {127, 6}, {127, 6}),
+         Sector(126.5, 22.5, 16.5, 0, 0)},
+        {"the timer's sector, a minute's sliver", PS_NULL, 1, pie(6, 6, 40, 40, {24, 6}, {23, 6}),
+         Sector(22.5, 22.5, 16.5, RayAngle(22.5, 22.5, {24, 6}), RayAngle(22.5, 22.5, {23, 6}))},
+        {"sector from 12 to 8 o'clock", PS_NULL, 1, pie(150, 6, 184, 40, {167, 6}, {152, 30}),
+         Sector(166.5, 22.5, 16.5, RayAngle(166.5, 22.5, {167, 6}),
+                RayAngle(166.5, 22.5, {152, 30}))},
+        {"sector from 8 o'clock round to 12", PS_NULL, 1, pie(150, 6, 184, 40, {152, 30}, {167, 6}),
+         Sector(166.5, 22.5, 16.5, RayAngle(166.5, 22.5, {152, 30}),
+                RayAngle(166.5, 22.5, {167, 6}))},
+        {"wide line across", PS_SOLID, 4,
+         [](HDC dc) {
+             MoveToEx(dc, 190, 5, nullptr);
+             LineTo(dc, 215, 40);
+         },
+         LineStroke(190, 5, 215, 40, 2)},
+        {"the timer's bar", PS_SOLID, 4,
+         [](HDC dc) {
+             MoveToEx(dc, 0, 48, nullptr);
+             LineTo(dc, 110, 48);
+         },
+         LineStroke(0, 48, 110, 48, 2)},
+    };
+    constexpr double Hair = 0.02;
+    HWND window = test_window::Create();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const headless::Frame frame = test_window::PaintWith(window, [&](HDC dc) {
+            HPEN pen = CreatePen(c.penStyle, c.penWidth, RGB(0, 0, 255));
+            HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+            HGDIOBJ oldPen = SelectObject(dc, pen);
+            HGDIOBJ oldBrush = SelectObject(dc, brush);
+            c.draw(dc);
+            SelectObject(dc, oldBrush);
+            SelectObject(dc, oldPen);
+            DeleteObject(brush);
+            DeleteObject(pen);
+        });
+        int inside = 0;
+        int wrong = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                const double margin = c.margin(x + 0.5, y + 0.5);
+                if (std::abs(margin) < Hair) continue;
+                const bool drawn = frame.At(x, y) != White;
+                inside += margin > 0 ? 1 : 0;
+                if (drawn != (margin > 0) && ++wrong <= 3) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ")"
+                                  << (drawn ? " drawn" : " not drawn") << ", centre " << margin
+                                  << " inside";
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(inside, 0) << "the shape covers some pixel centres";
+    }
+}
+
+// A device context draws on whatever cairo context it is handed, within its clip, and gives the
+// context back as it was: no clip left behind, no reference kept.
+TEST(StandInGdi, ADeviceContextDrawsOnTheContextItIsHandedAndGivesItBackAsItWas) {
+    headless::Reset();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 30, 20);
+    cairo_t* cr = cairo_create(surface);
+    const HDC dc = standin::gdi::CreateDc(cr, RECT{5, 5, 15, 15});
+    ASSERT_NE(dc, nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Rectangle(dc, 0, 0, 30, 20);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+    standin::gdi::ReleaseDc(dc);
+
+    EXPECT_EQ(cairo_get_reference_count(cr), 1u);
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    cairo_clip_extents(cr, &left, &top, &right, &bottom);
+    EXPECT_EQ(right - left, 30);
+    EXPECT_EQ(bottom - top, 20);
+    cairo_surface_flush(surface);
+    const auto* pixels =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    for (const Probe& p : {Probe{5, 5, Red}, Probe{14, 14, Red}, Probe{4, 10, 0}, Probe{15, 10, 0},
+                           Probe{10, 4, 0}, Probe{10, 15, 0}}) {
+        EXPECT_EQ(pixels[p.y * stride + p.x], p.color) << "at (" << p.x << ", " << p.y << ")";
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 TEST(StandInGdi, SelectedObjectsCannotBeDeletedAndSelectionReturnsWhatWasReplaced) {
     HWND window = test_window::Create();
     test_window::PaintWith(window, [](HDC dc) {
@@ -214,8 +399,8 @@ TEST(StandInGdi, TextIsPlacedByItsAlignmentInsideItsCharacterCell) {
     }
 }
 
-// Text is drawn from glyph images made once per glyph; the pixels must be those cairo itself
-// draws for the same font, text and place.
+// Text is laid out from a table of glyphs kept per font; the pixels must be those cairo itself
+// draws from the same font's text at the same place.
 TEST(StandInGdi, TextMatchesCairosOwnRenderingOfTheSameFont) {
     struct Case {
         int height;

@@ -3,7 +3,6 @@
 #include "headless.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 
 #include "gdi_objects.h"
@@ -16,11 +15,6 @@
 namespace {
 
 using standin::Window;
-
-// The tests' font matches are kept in the build tree, never in the cache of whoever runs them.
-const bool testCacheHome = [] {
-    return setenv("XDG_CACHE_HOME", OVENBELL_TEST_CACHE_HOME, 1) == 0;
-}();
 
 class HeadlessHost final : public standin::Host {
   public:

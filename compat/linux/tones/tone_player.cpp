@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -153,7 +154,15 @@ class Player {
 
 }  // namespace
 
+// The audio library's start-up asks for the session bus, and with none named the bus library
+// launches a bus daemon of its own, which outlives the player and the timer and writes under the
+// user's home. The player needs no bus: an address that names none stops the search.
+void KeepOffTheSessionBus() {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
 int main() {
+    KeepOffTheSessionBus();
     const int input = TakeInput();
     if (input < 0) {
         return 1;

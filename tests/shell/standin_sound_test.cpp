@@ -26,9 +26,15 @@
 
 namespace {
 
-// Tone players started by this process that have not ended.
-int LivePlayers() {
+struct PlayerCounts {
     int live = 0;
+    // Ended and not yet reaped: <defunct>.
+    int zombies = 0;
+};
+
+// The tone players that this process started and has not reaped.
+PlayerCounts Players() {
+    PlayerCounts counts;
     for (const auto& process : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(process.path() / "stat");
         std::string line;
@@ -41,12 +47,23 @@ int LivePlayers() {
         char state = 0;
         pid_t parent = 0;
         rest >> state >> parent;
-        if (line.substr(open + 1, close - open - 1) == "ovenbell-tones" && parent == ::getpid() &&
-            state != 'Z') {
-            ++live;
+        if (line.substr(open + 1, close - open - 1) != "ovenbell-tones" || parent != ::getpid()) {
+            continue;
         }
+        ++(state == 'Z' ? counts.zombies : counts.live);
     }
-    return live;
+    return counts;
+}
+
+int LivePlayers() {
+    return Players().live;
+}
+
+// Polls in real time, every 20 ms, until `done` or `ms` have passed; returns `done()`.
+template <typename Done>
+bool WaitUntil(int ms, Done done) {
+    for (int waited = 0; waited < ms && !done(); waited += 20) usleep(20000);
+    return done();
 }
 
 // Sets variables for the players started in a scope, which take the timer's environment, and
@@ -171,17 +188,16 @@ TEST(StandInSound, APlayerThatCannotPlayGivesUpAndEnds) {
 }
 
 // The player keeps its idle time on the real clock, so the test waits in real time.
-TEST(StandInSound, APlayerEndsByItselfOnceIdleAndTheNextToneStartsAnother) {
+TEST(StandInSound, APlayerEndsByItselfOnceIdleIsReapedAndTheNextToneStartsAnother) {
     headless::Reset();
     headless::FinishSound();
     Beep(440, 50);
     EXPECT_GE(LivePlayers(), 1);
-    bool ended = false;
-    for (int waited = 0; waited < 10000 && !ended; waited += 20) {
-        usleep(20000);
-        ended = LivePlayers() == 0;
-    }
-    EXPECT_TRUE(ended) << "a player was still there ten seconds after the tone";
+    EXPECT_TRUE(WaitUntil(10000, [] { return LivePlayers() == 0; }))
+        << "a player was still there ten seconds after the tone";
+    // Reaped as it ends, not left <defunct> until the next tone or the timer's end.
+    EXPECT_TRUE(WaitUntil(1000, [] { return Players().zombies == 0; }))
+        << "the player that ended was left a zombie";
 
     const auto file = std::filesystem::temp_directory_path() /
                       ("ovenbell-next-" + std::to_string(::getpid()) + ".raw");

@@ -199,6 +199,10 @@ bool Send(const tones::ToneRequest& tone) {
 void QueueTone(std::uint32_t frequencyHz, std::uint32_t durationMs) {
     Player& player = State();
     const tones::ToneRequest tone{frequencyHz, durationMs};
+    // The player would end the connection for it, and the tones after it would need another.
+    if (!tones::Acceptable(tone)) {
+        return;
+    }
     if (player.tones < 0 || !Send(tone)) {
         LetGo();
         if (!Start() || !Send(tone)) {

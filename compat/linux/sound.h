@@ -13,7 +13,9 @@ namespace standin::sound {
 inline constexpr std::uint32_t SimpleBeepHz = 880;
 inline constexpr std::uint32_t SimpleBeepMs = 120;
 
-// Queues a tone and returns at once; the caller decides whether to wait for it.
+// Queues a tone and returns at once; the caller decides whether to wait for it. A tone outside
+// the player's bounds (tones/tone_request.h: the platform's beep range, a second at most) is
+// silent.
 void QueueTone(std::uint32_t frequencyHz, std::uint32_t durationMs);
 void PlaySimpleBeep();
 

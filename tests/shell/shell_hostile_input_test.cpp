@@ -8,6 +8,9 @@ namespace {
 
 using program_run::Count;
 
+// The bound the README promises, spelled here, not taken from the program.
+constexpr std::size_t AboutBoxesAtMost = 3;
+
 TEST(ShellHostileInput, AFloodOfF1OpensOnlyAFewBoxesAndTheTimerLivesOn) {
     program_run::Reset();
     std::size_t openAfterFlood = 0;
@@ -32,8 +35,8 @@ TEST(ShellHostileInput, AFloodOfF1OpensOnlyAFewBoxesAndTheTimerLivesOn) {
                      [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
     });
     EXPECT_EQ(program_run::Run("600"), 0);
-    EXPECT_EQ(openAfterFlood, static_cast<std::size_t>(MaxOpenAboutBoxes));
-    EXPECT_EQ(openAfterSecondFlood, static_cast<std::size_t>(MaxOpenAboutBoxes));
+    EXPECT_EQ(openAfterFlood, AboutBoxesAtMost);
+    EXPECT_EQ(openAfterSecondFlood, AboutBoxesAtMost);
     EXPECT_TRUE(headless::MessageBoxes().empty());
     EXPECT_FALSE(headless::Exhausted()) << "Escape ended the program, not the end of the script";
 }

@@ -3,6 +3,8 @@
 // coming for a moment; without the player, the audio library or an audio device every tone is
 // silent and nothing fails. The environment the timer has when a player starts (SDL_AUDIODRIVER
 // and the like) is the player's.
+// Each player is reaped as it ends by a SIGCHLD handler that the first start installs for the
+// process; it touches no other child, and calls a handler that was there before it.
 #pragma once
 
 #include <cstdint>

@@ -83,9 +83,15 @@ HWND CreateTimerWindow(HINSTANCE instance) {
 
 void ShowAboutBox() {
     static int openBoxes = 0;
-    if (openBoxes >= MaxOpenAboutBoxes) return;
+    if (openBoxes >= MaxOpenAboutBoxes) {
+        // The boxes have no owner, so one may sit unseen behind the always-on-top timer. The top
+        // box of the message-box class with this title is the newest, unless the user has
+        // brought another forward since.
+        if (HWND newest = FindWindowA("#32770", AboutBoxTitle)) SetForegroundWindow(newest);
+        return;
+    }
     ++openBoxes;
-    MessageBoxA(nullptr, "Ovenbell countdown timer, by the Ovenbell team, 2026.",
-                "Ovenbell - About", MB_ICONINFORMATION | MB_OK);
+    MessageBoxA(nullptr, "Ovenbell countdown timer, by the Ovenbell team, 2026.", AboutBoxTitle,
+                MB_ICONINFORMATION | MB_OK);
     --openBoxes;
 }

@@ -23,7 +23,8 @@ ATOM RegisterTimerWindowClass(HINSTANCE instance);
 HWND CreateTimerWindow(HINSTANCE instance);
 
 // Each box runs its own message loop inside the one that opened it, so held-down or scripted F1
-// would otherwise nest loops until the stack runs out; presses beyond this many open boxes do
-// nothing.
+// would otherwise nest loops until the stack runs out; a press beyond this many open boxes brings
+// the newest to the front instead.
 inline constexpr int MaxOpenAboutBoxes = 3;
+inline constexpr const char* AboutBoxTitle = "Ovenbell - About";
 void ShowAboutBox();

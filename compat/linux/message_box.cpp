@@ -15,7 +15,8 @@ namespace standin {
 
 namespace {
 
-constexpr const char* BoxClassName = "OvenbellStandInMessageBox";
+// The platform's dialog class, which its message boxes are.
+constexpr const char* BoxClassName = "#32770";
 constexpr int Margin = 14;
 constexpr int IconSize = 32;
 constexpr int ButtonWidth = 80;

@@ -2,7 +2,7 @@
 // that the timer starts when a tone is due and that ends by itself once idle. A player that has
 // ended, or that refuses tones because it is ending, fails the sending; then a new one is started
 // and the tone sent again. The timer learns that a player has ended when the socket it holds
-// reads its end.
+// reads its end; a SIGCHLD handler reaps each player as it ends, and no other child.
 #include "sound.h"
 
 #include <fcntl.h>
@@ -14,12 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "real_time.h"
 #include "tones/tone_request.h"
@@ -34,8 +35,6 @@ struct Player {
     int tones = -1;  // the timer's end of the player's socket
     pid_t pid = -1;
     std::uint64_t lastToneEndsAt = 0;
-    // Players let go that may not have ended yet; reaped whenever a player starts.
-    std::vector<pid_t> letGo;
 };
 
 Player& State() {
@@ -65,9 +64,71 @@ const std::optional<std::string>& PlayerPath() {
     return path;
 }
 
-void ReapLetGo() {
-    auto& letGo = State().letGo;
-    std::erase_if(letGo, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+// The players started and not yet reaped (0: a free slot). A player lives a second or two after
+// its last tone, so a few slots are plenty; one that finds none is reaped by the timer's end.
+std::array<std::atomic<pid_t>, 8> unreaped{};
+struct sigaction previousChildAction {};
+
+void ReapEnded() {
+    for (auto& slot : unreaped) {
+        const pid_t pid = slot.load();
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) slot.store(0);
+    }
+}
+
+void OnChildEnded(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    ReapEnded();
+    errno = savedErrno;
+    if ((previousChildAction.sa_flags & SA_SIGINFO) != 0) {
+        previousChildAction.sa_sigaction(signal, info, context);
+    } else if (previousChildAction.sa_handler != SIG_DFL &&
+               previousChildAction.sa_handler != SIG_IGN) {
+        previousChildAction.sa_handler(signal);
+    }
+}
+
+// Once, before the first player starts. Where SIGCHLD is ignored, the system reaps every child
+// itself, and that is left as it is.
+void ReapPlayersAsTheyEnd() {
+    static const bool installed = [] {
+        sigaction(SIGCHLD, nullptr, &previousChildAction);
+        if ((previousChildAction.sa_flags & SA_SIGINFO) == 0 &&
+            previousChildAction.sa_handler == SIG_IGN) {
+            return false;
+        }
+        struct sigaction action {};
+        action.sa_sigaction = OnChildEnded;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
+        return sigaction(SIGCHLD, &action, nullptr) == 0;
+    }();
+    static_cast<void>(installed);
+}
+
+void Remember(pid_t pid) {
+    for (auto& slot : unreaped) {
+        pid_t free = 0;
+        if (slot.compare_exchange_strong(free, pid)) return;
+    }
+}
+
+bool Unreaped(pid_t pid) {
+    return std::any_of(unreaped.begin(), unreaped.end(),
+                       [pid](const std::atomic<pid_t>& slot) { return slot.load() == pid; });
+}
+
+// Waits for a player whose socket has read its end, unless the handler has reaped it already.
+void Reap(pid_t pid) {
+    while (Unreaped(pid)) {
+        const pid_t reaped = waitpid(pid, nullptr, 0);
+        if (reaped == pid || (reaped < 0 && errno != EINTR)) {
+            for (auto& slot : unreaped) {
+                pid_t ended = pid;
+                slot.compare_exchange_strong(ended, 0);
+            }
+        }
+    }
 }
 
 // Lets the player go: it plays what it has and ends by itself.
@@ -75,9 +136,6 @@ void LetGo() {
     Player& player = State();
     if (player.tones >= 0) {
         close(player.tones);
-    }
-    if (player.pid > 0) {
-        player.letGo.push_back(player.pid);
     }
     player.tones = -1;
     player.pid = -1;
@@ -88,7 +146,9 @@ void LetGo() {
 // has ended), and writes nowhere: audio libraries report a missing device at length, and a missing
 // device only means silence. Tracing keeps their words.
 bool Start() {
-    ReapLetGo();
+    ReapPlayersAsTheyEnd();
+    // Handlers that ran before this one was installed, or found no free slot, leave the rest.
+    ReapEnded();
     const auto& path = PlayerPath();
     if (!path) {
         return false;
@@ -122,6 +182,7 @@ bool Start() {
         close(ends[0]);
         return false;
     }
+    Remember(pid);
     Player& player = State();
     player.tones = ends[0];
     player.pid = pid;
@@ -138,6 +199,10 @@ bool Send(const tones::ToneRequest& tone) {
 void QueueTone(std::uint32_t frequencyHz, std::uint32_t durationMs) {
     Player& player = State();
     const tones::ToneRequest tone{frequencyHz, durationMs};
+    // The player would end the connection for it, and the tones after it would need another.
+    if (!tones::Acceptable(tone)) {
+        return;
+    }
     if (player.tones < 0 || !Send(tone)) {
         LetGo();
         if (!Start() || !Send(tone)) {
@@ -155,7 +220,6 @@ void PlaySimpleBeep() {
 bool Finish(std::uint32_t graceMs) {
     Player& player = State();
     if (player.tones < 0) {
-        ReapLetGo();
         return true;
     }
     // The player plays what it has and ends; its end of the socket closes with it.
@@ -169,12 +233,9 @@ bool Finish(std::uint32_t graceMs) {
                    read(player.tones, &byte, 1) <= 0;
     }
     if (hasEnded) {
-        while (waitpid(player.pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        player.pid = -1;
+        Reap(player.pid);
     }
     LetGo();
-    ReapLetGo();
     return hasEnded;
 }
 

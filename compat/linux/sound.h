@@ -3,6 +3,8 @@
 // coming for a moment; without the player, the audio library or an audio device every tone is
 // silent and nothing fails. The environment the timer has when a player starts (SDL_AUDIODRIVER
 // and the like) is the player's.
+// Each player is reaped as it ends by a SIGCHLD handler that the first start installs for the
+// process; it touches no other child, and calls a handler that was there before it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,9 @@ namespace standin::sound {
 inline constexpr std::uint32_t SimpleBeepHz = 880;
 inline constexpr std::uint32_t SimpleBeepMs = 120;
 
-// Queues a tone and returns at once; the caller decides whether to wait for it.
+// Queues a tone and returns at once; the caller decides whether to wait for it. A tone outside
+// the player's bounds (tones/tone_request.h: the platform's beep range, a second at most) is
+// silent.
 void QueueTone(std::uint32_t frequencyHz, std::uint32_t durationMs);
 void PlaySimpleBeep();
 

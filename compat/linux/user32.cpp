@@ -167,7 +167,20 @@ BOOL WINAPI SetForegroundWindow(HWND window) {
     trace::Call("SetForegroundWindow", window);
     Window* found = FindWindow(window);
     if (found == nullptr) return FALSE;
-    return CurrentHost().Raise(*found) ? TRUE : FALSE;
+    if (!CurrentHost().Raise(*found)) return FALSE;
+    BringToTop(*found);
+    return TRUE;
+}
+
+HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
+    const std::size_t slot = trace::Call("FindWindowA", className, windowName);
+    // An atom in place of the class name would be a number below 0x10000.
+    if (reinterpret_cast<std::uintptr_t>(className) > 0 &&
+        reinterpret_cast<std::uintptr_t>(className) <= 0xFFFF) {
+        return nullptr;
+    }
+    Window* found = TopWindowNamed(className, windowName);
+    return trace::Result(slot, found != nullptr ? found->handle : nullptr);
 }
 
 HWND WINAPI SetActiveWindow(HWND window) {

@@ -217,6 +217,8 @@ BOOL WINAPI KillTimer(HWND window, UINT_PTR timerId);
 HWND WINAPI SetCapture(HWND window);
 BOOL WINAPI ReleaseCapture();
 BOOL WINAPI SetForegroundWindow(HWND window);
+// Class names only, not atoms.
+HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName);
 HWND WINAPI SetActiveWindow(HWND window);
 UINT WINAPI SendInput(UINT count, LPINPUT inputs, int inputSize);
 BOOL WINAPI FlashWindowEx(PFLASHWINFO flashInfo);

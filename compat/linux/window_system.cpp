@@ -34,6 +34,7 @@ struct WindowSystem {
     std::map<std::string, UINT> messages;
     UINT nextMessage = 0xC000;
     HWND capture = nullptr;
+    std::uint64_t lastStacked = 0;
     std::uintptr_t nextHandle = 0x10000;
     DispatchWatch beforeDispatch;
     DispatchWatch afterDispatch;
@@ -113,6 +114,21 @@ std::vector<Window*> AllWindows() {
     return all;
 }
 
+void BringToTop(Window& window) {
+    window.stacked = ++System().lastStacked;
+}
+
+Window* TopWindowNamed(const char* className, const char* title) {
+    Window* top = nullptr;
+    for (auto& window : System().windows) {
+        if (window->destroying) continue;
+        if (className != nullptr && Folded(window->windowClass.name) != Folded(className)) continue;
+        if (title != nullptr && window->title != title) continue;
+        if (top == nullptr || window->stacked > top->stacked) top = window.get();
+    }
+    return top;
+}
+
 ATOM RegisterClass(const WNDCLASSEXA& windowClass) {
     if (windowClass.cbSize != sizeof(WNDCLASSEXA) || windowClass.lpszClassName == nullptr ||
         windowClass.lpszClassName[0] == '\0' || windowClass.lpfnWndProc == nullptr) {
@@ -157,6 +173,7 @@ HWND CreateWindow(DWORD exStyle, const std::string& className, const std::string
     window->y = y;
     window->byProgram = labelKind == "hwnd";
     if (!CurrentHost().WindowCreated(*window)) return nullptr;
+    BringToTop(*window);
     Window& created = *window;
     const HWND handle = created.handle;
     // The program's first live window reads "hwnd" in every trace.

@@ -50,6 +50,9 @@ struct Window {
     bool destroying = false;
     // Made by the program (CreateWindowExA), not by the stand-in itself (a message box).
     bool byProgram = false;
+    // Its place in the stacking order as the program changed it: the highest, created or brought
+    // to the front last, is on top.
+    std::uint64_t stacked = 0;
     // Bounding rectangle of what needs painting; the platform keeps a region, we keep its bounds.
     std::optional<RECT> update;
     bool eraseDue = false;
@@ -75,6 +78,12 @@ int NonClientHeight(DWORD style, DWORD exStyle);
 Window* FindWindow(HWND handle);
 // Every live window, oldest first.
 std::vector<Window*> AllWindows();
+
+// Puts the window on top of the stacking order (it has been brought to the front).
+void BringToTop(Window& window);
+// The topmost live window in the stacking order whose class name (in any case) and title match,
+// each where given; null if none.
+Window* TopWindowNamed(const char* className, const char* title);
 
 ATOM RegisterClass(const WNDCLASSEXA& windowClass);
 bool ClassExists(const std::string& name);

@@ -8,7 +8,6 @@ window from outside, built from the shared driver (tests/e2e/e2e.py), whose opti
 import ctypes
 import pathlib
 import sys
-import time
 
 sys.dont_write_bytecode = True  # the driver's folder belongs to the other stages
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -40,24 +39,54 @@ def scenario_destroyed_from_outside(s):
     program.expect_exit("the window's destruction by another client")
 
 
+def settled_time_text(s, seconds):
+    """The stopped time text of a fresh run started with `seconds`, once two screenshots in a row
+    agree: a frame goes to the display a strip of columns at a time, and a screenshot taken
+    between two strips shows a face the program never painted."""
+    program = s.launch(str(seconds))
+    previous = None
+
+    def settled():
+        nonlocal previous
+        face = program.face()
+        shown = face.time_region() if e2e.is_stopped_face(face) else None
+        agreed = shown is not None and shown == previous
+        previous = shown
+        return agreed and face
+
+    face = e2e.wait_for(settled, s.seconds(10), f"no settled stopped face for {seconds}")
+    program.save(f"reference-{seconds}", face)
+    program.keys("Escape")
+    program.expect_exit("Escape")
+    return face.time_region()
+
+
 def scenario_minimised_during_a_drag(s):
     """A drag moves the stopped setting; the desktop minimises the window while the button is
     still held, which ends the drag as on the platform. Restored, moves over it with the button
-    still down change nothing more."""
+    still down change nothing more: Up, pressed after them, makes 5:10 into 5:20.
+
+    Every check waits for the face a fresh run shows for the expected setting. A single
+    screenshot is no check: one taken while the program is still sending a frame, or before it
+    has handled the events sent to it, shows a face the setting does not explain."""
+    shown = {seconds: settled_time_text(s, seconds) for seconds in (310, 320)}
+    check(shown[310] != shown[320], "5:10 and 5:20 show the same text")
     program = s.launch("300")
-    stopped = program.face().time_region()
     px, py = program.client_point(120, 45)
     s.desktop.xdotool("mousemove", px, py, "sleep", 0.2, "mousedown", 1, "sleep", 0.2,
                       "mousemove", px, py - 10)
-    dragged = program.wait_face(lambda f: f.time_region() != stopped,
-                                "the drag did not change the setting").time_region()
+    program.wait_face(lambda f: f.time_region() == shown[310],
+                      "a drag of 10 pixels up did not make 5:00 into 5:10")
     s.desktop.xdotool("windowminimize", "--sync", program.window)
     s.desktop.xdotool("windowactivate", "--sync", program.window)
     s.desktop.xdotool("mousemove", px, py + 5, "sleep", 0.2, "mousemove", px, py - 30, "sleep",
                       0.2, "mouseup", 1)
-    time.sleep(s.seconds(0.5))
-    check(program.face().time_region() == dragged,
-          "moves after the window was minimised during the drag changed the setting")
+    # The key reaches the program after the moves and the release, so once its effect shows,
+    # they have all been handled.
+    program.keys("Up")
+    program.wait_face(lambda f: f.time_region() == shown[320],
+                      "moves after the window was minimised during the drag changed the setting "
+                      "(Up did not make 5:10 into 5:20)")
     program.keys("Escape")
     program.expect_exit("Escape")
 

@@ -1,10 +1,35 @@
 // The face painter on the running program: its calls for a stopped, a running and a flash frame,
 // the balance of its drawing objects, and the pixels of the dial, bar, flash and texts.
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <ctime>
+#include <optional>
 #include <regex>
 
 #include "program_run.h"
+
+namespace {
+
+// The calendar time the painter reads, pinned by a test; the real one otherwise.
+std::optional<std::time_t> pinnedCalendarTime;
+
+}  // namespace
+
+// The C library's calendar time, in place of its own for everything linked into these tests: the
+// painter reads it, and the rig's clock only stands in for the tick count.
+extern "C" std::time_t time(std::time_t* out) noexcept {
+    std::time_t now = 0;
+    if (pinnedCalendarTime) {
+        now = *pinnedCalendarTime;
+    } else {
+        timespec real{};
+        clock_gettime(CLOCK_REALTIME, &real);
+        now = real.tv_sec;
+    }
+    if (out != nullptr) *out = now;
+    return now;
+}
 
 namespace {
 
@@ -173,6 +198,68 @@ TEST(FacePainter, EveryObjectIsDeletedAfterItsStepThroughManyFrames) {
     EXPECT_GT(Count(trace, "Rectangle("), 0);
     EXPECT_EQ(liveAtEnd, 0);
     EXPECT_EQ(headless::RefusedDeletes(), 0);
+}
+
+// The calendar time `when` as the label writes it: the local time of day.
+std::string LocalClockTime(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[9];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+// The label of the last paint in the trace.
+std::string LastLabel(const Trace& trace) {
+    static const std::regex label(R"re(TextOutA\(dc,207,34,"(\d\d:\d\d:\d\d)",8\))re");
+    std::string last;
+    for (const std::string& entry : trace) {
+        std::smatch match;
+        if (std::regex_match(entry, match, label)) last = match[1];
+    }
+    return last;
+}
+
+// The label is the end time from the calendar time at each paint: the setting while stopped,
+// the time left while running, added to the time read as the frame is painted. A painter that
+// read the time once, or a second late, shows another label.
+TEST(FacePainter, TheLabelIsTheEndTimeFromTheCalendarTimeAtEachPaint) {
+    struct Pinned {
+        ~Pinned() { pinnedCalendarTime.reset(); }
+    } unpinAtTheEnd;
+    constexpr std::time_t first = 1800000000;
+    constexpr std::time_t second = first + 4321;
+    const struct {
+        const char* name;
+        std::uint64_t tick;
+        std::time_t calendarTime;
+        WPARAM key;
+        std::time_t expectedEnd;
+    } steps[] = {
+        {"Up: stopped at 10:10", 10, first, VK_UP, first + 610},
+        {"Down: stopped at 10:00, an hour and more later", 20, second, VK_DOWN, second + 600},
+        {"Space: running from 10:00", 30, second + 1, VK_SPACE, second + 601},
+        {"running, 9:55 left five seconds on", 5030, second + 6, 0, second + 601},
+    };
+    std::vector<std::string> labels;
+    program_run::Reset();
+    for (const auto& step : steps) {
+        // The key, or the timer's refresh, paints at once; the label is read just before the
+        // next step and at the end.
+        headless::At(step.tick, [&step] {
+            headless::TakeTrace();
+            pinnedCalendarTime = step.calendarTime;
+            if (step.key != 0) headless::Key(headless::MainWindow(), step.key);
+        });
+        headless::At(step.tick + 5, [&] { labels.push_back(LastLabel(headless::TakeTrace())); });
+    }
+    headless::At(6000, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+    EXPECT_EQ(program_run::Run("600"), 0);
+    ASSERT_EQ(labels.size(), std::size(steps));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(steps[i].name);
+        EXPECT_EQ(labels[i], LocalClockTime(steps[i].expectedEnd));
+    }
 }
 
 struct Probe {

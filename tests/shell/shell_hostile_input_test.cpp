@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "program_run.h"
+#include "trace.h"
 
 namespace {
 
 using program_run::Count;
+
+// The bound the README promises, spelled here, not taken from the program.
+constexpr std::size_t AboutBoxesAtMost = 3;
 
 TEST(ShellHostileInput, AFloodOfF1OpensOnlyAFewBoxesAndTheTimerLivesOn) {
     program_run::Reset();
@@ -32,10 +36,57 @@ TEST(ShellHostileInput, AFloodOfF1OpensOnlyAFewBoxesAndTheTimerLivesOn) {
                      [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
     });
     EXPECT_EQ(program_run::Run("600"), 0);
-    EXPECT_EQ(openAfterFlood, static_cast<std::size_t>(MaxOpenAboutBoxes));
-    EXPECT_EQ(openAfterSecondFlood, static_cast<std::size_t>(MaxOpenAboutBoxes));
+    EXPECT_EQ(openAfterFlood, AboutBoxesAtMost);
+    EXPECT_EQ(openAfterSecondFlood, AboutBoxesAtMost);
     EXPECT_TRUE(headless::MessageBoxes().empty());
     EXPECT_FALSE(headless::Exhausted()) << "Escape ended the program, not the end of the script";
+}
+
+// The boxes have no owner, so one can sit unseen behind the always-on-top timer: F1 beyond the
+// bound opens no box and brings the newest one to the front instead.
+TEST(ShellHostileInput, F1BeyondTheBoundBringsTheNewestBoxToTheFront) {
+    program_run::Reset();
+    std::vector<standin::OpenBox> opened;
+    std::string newest;
+    int raisedBefore = 0;
+    int raisedAfter = 0;
+    std::size_t openAfter = 0;
+    program_run::Trace trace;
+    headless::At(10, [] {
+        for (std::size_t i = 0; i < AboutBoxesAtMost; ++i) {
+            headless::Key(headless::MainWindow(), VK_F1);
+        }
+    });
+    headless::At(20, [&] {
+        opened = headless::MessageBoxes();
+        // Its label in the trace, which is dropped when the box goes.
+        if (!opened.empty()) newest = standin::trace::Label(opened.back().window);
+        raisedBefore = headless::Desktop().raised;
+        headless::TakeTrace();
+        headless::Key(headless::MainWindow(), VK_F1);
+    });
+    headless::At(30, [&] {
+        trace = headless::TakeTrace();
+        raisedAfter = headless::Desktop().raised;
+        openAfter = headless::MessageBoxes().size();
+        for (std::size_t i = 0; i < openAfter; ++i) {
+            headless::At(30 + 10 * (i + 1), [] { headless::PressOk(); });
+        }
+        headless::At(30 + 10 * (openAfter + 1),
+                     [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+    });
+    EXPECT_EQ(program_run::Run("600"), 0);
+    ASSERT_EQ(opened.size(), AboutBoxesAtMost);
+    EXPECT_EQ(openAfter, AboutBoxesAtMost);
+    EXPECT_EQ(Count(trace, "MessageBoxA("), 0);
+    EXPECT_EQ(raisedAfter, raisedBefore + 1);
+    EXPECT_EQ(Count(trace, "SetForegroundWindow(" + newest + ")"), 1)
+        << "the newest box, " << newest << ", was not brought to the front";
+    for (const standin::OpenBox& box : opened) {
+        EXPECT_EQ(box.caption, "Ovenbell - About");
+        EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONINFORMATION | MB_OK));
+    }
+    EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
 // Stopped at 5:00, a drag moves the setting up by 10 s; then its release is lost, and the pointer

@@ -4,7 +4,8 @@
 // are large and, once loaded, stay in a process for good, while a timer plays a few seconds of
 // sound a day: so the player ends when the timer closes its end, and by itself once tones have
 // stopped coming for a moment. Without an audio device it reads the tones all the same and is
-// silent.
+// silent. It trusts nothing it reads: a request outside the bounds that the timer keeps to ends
+// the connection, the tones taken before it still playing.
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,24 +13,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
-#include <numbers>
+#include <cstdlib>
 #include <thread>
-#include <vector>
 
 #include "real_time.h"
 #include "tone_request.h"
+#include "tone_samples.h"
 
 namespace {
 
 using standin::BootTimeMs;
 using standin::SleepMs;
+using standin::tones::SampleRate;
 using standin::tones::ToneRequest;
+using standin::tones::ToneSamples;
 
-constexpr int SampleRate = 48000;
 // Idle time after the last tone has played before the player ends.
 constexpr std::uint64_t EndAfterIdleMs = 300;
 // A sound system that blocks (a hung sound server, a device file no one reads) must not keep a
@@ -37,42 +39,31 @@ constexpr std::uint64_t EndAfterIdleMs = 300;
 // not opened the device this long after it started, gives up.
 constexpr std::uint64_t OpenGiveUpMs = 3000;
 constexpr std::uint64_t PlayGiveUpMs = 2000;
-constexpr double Amplitude = 0.3 * 32767;
-// Short ramps at both ends keep a tone from clicking.
-constexpr int RampSamples = SampleRate / 1000;
 constexpr int BufferSamples = 1024;
+// The device's queue is kept this far ahead of what it plays, and topped up this often: the
+// next tone's request is read only once the tone before it is all on the queue.
+constexpr Uint32 QueueAheadBytes = 4 * BufferSamples * sizeof(std::int16_t);
+constexpr std::uint32_t TopUpEveryMs = 20;
 
-std::vector<std::int16_t> Samples(const ToneRequest& tone) {
-    const auto count = static_cast<std::size_t>(std::uint64_t{SampleRate} * tone.durationMs / 1000);
-    std::vector<std::int16_t> samples(count);
-    const double step = 2 * std::numbers::pi * tone.frequencyHz / SampleRate;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double ramp = std::min({1.0, static_cast<double>(i) / RampSamples,
-                                      static_cast<double>(count - i) / RampSamples});
-        samples[i] = static_cast<std::int16_t>(
-            std::lround(Amplitude * ramp * std::sin(step * static_cast<double>(i))));
-    }
-    return samples;
-}
+enum class Read { Tone, End, Garbage };
 
-// False at the end of the input.
-bool ReadTone(int input, ToneRequest& tone) {
+Read ReadTone(int input, ToneRequest& tone) {
     auto* bytes = reinterpret_cast<char*>(&tone);
     std::size_t got = 0;
     while (got < sizeof tone) {
         const ssize_t n = read(input, bytes + got, sizeof tone - got);
         if (n == 0) {
-            return false;
+            return Read::End;
         }
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return Read::End;
         }
         got += static_cast<std::size_t>(n);
     }
-    return true;
+    return standin::tones::Acceptable(tone) ? Read::Tone : Read::Garbage;
 }
 
 // The tones' socket on a descriptor of its own that nothing started by the audio library
@@ -85,6 +76,13 @@ int TakeInput() {
         close(nothing);
     }
     return input;
+}
+
+// The audio library's start-up asks for the session bus, and with none named the bus library
+// launches a bus daemon of its own, which outlives the player and the timer and writes under the
+// user's home. The player needs no bus: an address that names none stops the search.
+void KeepOffTheSessionBus() {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
 // When the player gives up, whatever call it is stuck in.
@@ -132,16 +130,29 @@ class Player {
         SDL_Quit();
     }
 
-    void Queue(const ToneRequest& tone) {
+    // Takes the next tone; only when the one before it is all queued (Ready).
+    void Take(const ToneRequest& tone) {
         playedBy_ = std::max(playedBy_, BootTimeMs()) + tone.durationMs;
         giveUpAt = playedBy_ + PlayGiveUpMs;
-        if (device_ == 0) {
-            return;
+        if (device_ != 0) {
+            samples_ = ToneSamples(tone);
         }
-        const std::vector<std::int16_t> samples = Samples(tone);
-        SDL_QueueAudio(device_, samples.data(),
-                       static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
-        SDL_PauseAudioDevice(device_, 0);
+    }
+
+    bool Ready() const { return samples_.Done(); }
+
+    // Queues more of the tone, up to a little ahead of what the device plays.
+    void TopUp() {
+        std::array<std::int16_t, BufferSamples> buffer;
+        bool queued = false;
+        while (!samples_.Done() && SDL_GetQueuedAudioSize(device_) < QueueAheadBytes) {
+            const std::size_t count = samples_.Next(buffer);
+            SDL_QueueAudio(device_, buffer.data(), static_cast<Uint32>(count * sizeof buffer[0]));
+            queued = true;
+        }
+        if (queued) {
+            SDL_PauseAudioDevice(device_, 0);
+        }
     }
 
     std::uint64_t IdleFrom() const { return playedBy_ + EndAfterIdleMs; }
@@ -149,38 +160,64 @@ class Player {
   private:
     SDL_AudioDeviceID device_ = 0;
     std::uint64_t playedBy_ = 0;
+    ToneSamples samples_;
 };
 
 }  // namespace
 
 int main() {
+    KeepOffTheSessionBus();
     const int input = TakeInput();
     if (input < 0) {
         return 1;
     }
     StartWatchdog();
     Player player;
-    ToneRequest tone{};
+    bool reading = true;
+    bool refusing = false;
     for (;;) {
-        const std::uint64_t now = BootTimeMs();
-        if (now >= player.IdleFrom()) {
-            // Refuses further tones: from here on the timer's sending fails and it starts a new
-            // player. What it sent before the refusal is still read and played.
-            if (shutdown(input, SHUT_RD) == 0) {
-                while (ReadTone(input, tone)) {
-                    player.Queue(tone);
-                }
-            }
-            break;
-        }
-        pollfd waiting{input, POLLIN, 0};
-        if (poll(&waiting, 1, static_cast<int>(player.IdleFrom() - now)) <= 0) {
+        player.TopUp();
+        if (!player.Ready()) {
+            SleepMs(TopUpEveryMs);
             continue;
         }
-        if (!ReadTone(input, tone)) {
+        if (!reading) {
             break;
         }
-        player.Queue(tone);
+        const std::uint64_t now = BootTimeMs();
+        if (!refusing && now >= player.IdleFrom()) {
+            // Refuses further tones: from here on the timer's sending fails and it starts a new
+            // player. What it sent before the refusal is still read and played, up to the end
+            // of the input that the refusal makes.
+            refusing = true;
+            if (shutdown(input, SHUT_RD) != 0) {
+                break;
+            }
+        }
+        pollfd waiting{input, POLLIN, 0};
+        const auto timeout = static_cast<int>(refusing ? 0 : player.IdleFrom() - now);
+        if (poll(&waiting, 1, timeout) <= 0) {
+            // Refused, the input reads at least its end at once.
+            if (refusing) {
+                break;
+            }
+            continue;
+        }
+        ToneRequest tone{};
+        switch (ReadTone(input, tone)) {
+            case Read::Tone:
+                player.Take(tone);
+                break;
+            case Read::Garbage:
+                // The timer never sends this, so nothing more from that end is listened to; the
+                // socket stays open, for the other end to see the player's own end.
+                shutdown(input, SHUT_RD);
+                reading = false;
+                break;
+            case Read::End:
+                reading = false;
+                break;
+        }
     }
     return 0;
 }

@@ -5,6 +5,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(OVENBELL_LINUX_DEPS REQUIRED IMPORTED_TARGET
     cairo cairo-ft fontconfig freetype2 x11 xtst xext)
 pkg_check_modules(OVENBELL_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# sd-bus, for the launcher progress on the session bus; only the program speaks on the bus.
+pkg_check_modules(OVENBELL_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 
 set(OVENBELL_COMPAT_DIR ${CMAKE_CURRENT_LIST_DIR}/../compat)
 
@@ -105,11 +107,10 @@ if(OVENBELL_PROGRAM_SOURCES)
     add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/program_options.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp
-                            ${OVENBELL_COMPAT_DIR}/linux/session_bus.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/standard_descriptors.cpp)
     target_include_directories(ovenbell PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
     target_compile_definitions(ovenbell PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
-    target_link_libraries(ovenbell PRIVATE ovenbell_program)
+    target_link_libraries(ovenbell PRIVATE ovenbell_program PkgConfig::OVENBELL_SYSTEMD)
     # The few parts of the C++ runtime the program uses, linked in: the shared library costs a
     # megabyte of resident pages and its relocations a share of every start.
     target_link_options(ovenbell PRIVATE -static-libstdc++ -static-libgcc)

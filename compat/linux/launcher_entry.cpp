@@ -120,8 +120,8 @@ class SessionBus final : public LauncherSignals, public LoopWatch {
     }
 
   protected:
-    // The socket did not take all of the last signal, or the greeting is still on its way:
-    // sd-bus would queue every further signal without bound.
+    // The socket did not take all of the last signal, or the greeting is still on its way.
+    // sd-bus would queue further signals in our memory, hundreds of thousands before it refuses.
     bool Waiting() override {
         std::uint64_t queued = 0;
         return bus_ != nullptr && sd_bus_get_n_queued_write(bus_, &queued) >= 0 && queued > 0;

@@ -5,6 +5,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(OVENBELL_LINUX_DEPS REQUIRED IMPORTED_TARGET
     cairo cairo-ft fontconfig freetype2 x11 xtst xext)
 pkg_check_modules(OVENBELL_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# sd-bus, for the launcher progress on the session bus; only the program speaks on the bus.
+pkg_check_modules(OVENBELL_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 
 set(OVENBELL_COMPAT_DIR ${CMAKE_CURRENT_LIST_DIR}/../compat)
 
@@ -76,11 +78,10 @@ if(OVENBELL_PROGRAM_SOURCES)
     add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/program_options.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp
-                            ${OVENBELL_COMPAT_DIR}/linux/session_bus.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/standard_descriptors.cpp)
     target_include_directories(ovenbell PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
     target_compile_definitions(ovenbell PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
-    target_link_libraries(ovenbell PRIVATE ovenbell_program)
+    target_link_libraries(ovenbell PRIVATE ovenbell_program PkgConfig::OVENBELL_SYSTEMD)
     target_compile_options(ovenbell PRIVATE ${OVENBELL_WARNINGS})
 
     include(${CMAKE_CURRENT_LIST_DIR}/linux_install.cmake)

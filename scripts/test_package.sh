@@ -47,7 +47,7 @@ deb=$(ls "$build"/ovenbell_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 # The system's shared libraries, as dpkg-shlibdeps found them: the program's drawing, fonts,
 # window and session bus, and the tone player's audio.
-for needed in libc6 libcairo2 libfontconfig1 libx11-6 libxtst6 libsdl2-2.0-0; do
+for needed in libc6 libcairo2 libfontconfig1 libx11-6 libxtst6 libsystemd0 libsdl2-2.0-0; do
     [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
 done
 pass "package $(basename "$deb"), depends on: $depends"

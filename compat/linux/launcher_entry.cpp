@@ -1,28 +1,25 @@
 // ITaskbarList3 over the session bus: progress as the LauncherEntry "Update" signal for the
-// program's desktop entry. Everything runs on the UI thread and nothing waits on the bus after
-// the first greeting: signals are handed to the socket without blocking, at most one waits there
-// at a time, and a bus that stops reading or goes away only stops the signals.
+// program's desktop entry, sent with sd-bus. Everything runs on the UI thread and nothing waits
+// on the bus: the connection is made and greeted from the message loop, which polls the bus with
+// the display; signals are handed to the socket without blocking, and a bus that stops reading or
+// goes away only stops the signals.
 #include "launcher_entry.h"
 
+#include <systemd/sd-bus.h>
+#include <time.h>
+
+#include <cstdint>
+
 #include "real_time.h"
-#include "session_bus.h"
 #include "win32_api.h"
+#include "x11/host.h"
 
 namespace standin {
 
 namespace {
 
-// The greeting that makes us a bus client; a bus that does not answer in this time is no use.
-constexpr std::uint64_t HelloTimeoutMs = 500;
-
-SessionBusConnection& Bus() {
-    static SessionBusConnection bus;
-    return bus;
-}
-
-void Send(const LauncherUpdate& update) {
-    Bus().Send(LauncherEntryAppUri, update);
-}
+constexpr const char* ObjectPath = "/com/canonical/unity/launcherentry/ovenbell";
+constexpr const char* Interface = "com.canonical.Unity.LauncherEntry";
 
 // The protocol knows no paused state, nor any colour for one. A stopped countdown hides the
 // progress: the window shows no bar while stopped either, and a frozen bar would look like a
@@ -33,6 +30,8 @@ bool Shows(TBPFLAG state) {
 
 class LauncherEntryTaskbar final : public ITaskbarList3 {
   public:
+    explicit LauncherEntryTaskbar(LauncherSignals& signals) : signals_(signals) {}
+
     HRESULT QueryInterface(REFIID, void** object) override {
         if (object != nullptr) *object = nullptr;
         return E_NOINTERFACE;
@@ -58,30 +57,120 @@ class LauncherEntryTaskbar final : public ITaskbarList3 {
                                     : static_cast<double>(completed) / static_cast<double>(total);
         // As on the platform, a value given without a state shows as normal progress.
         if (state_ == TBPF_NOPROGRESS) state_ = TBPF_NORMAL;
-        Send({progress, Shows(state_)});
+        signals_.Post({progress, Shows(state_)});
         return S_OK;
     }
     HRESULT SetProgressState(HWND, TBPFLAG state) override {
         state_ = state;
-        Send({std::nullopt, Shows(state_)});
+        signals_.Post({std::nullopt, Shows(state_)});
         return S_OK;
     }
 
   private:
+    LauncherSignals& signals_;
     ULONG references_ = 1;
     TBPFLAG state_ = TBPF_NOPROGRESS;
 };
 
-ITaskbarList3* MakeLauncherEntryTaskbar() {
-    return new LauncherEntryTaskbar();
+// The connection, polled by the message loop. A connection that fails is dropped for good.
+class SessionBus final : public LauncherSignals, public LoopWatch {
+  public:
+    SessionBus() = default;
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    ~SessionBus() { Drop(); }
+
+    // Connects the socket and queues the greeting; the bus answers it later, in Process.
+    bool Open() {
+        Drop();
+        return sd_bus_open_user(&bus_) >= 0;
+    }
+
+    int Descriptor() override { return bus_ != nullptr ? sd_bus_get_fd(bus_) : -1; }
+    short Events() override {
+        const int events = bus_ != nullptr ? sd_bus_get_events(bus_) : 0;
+        return events > 0 ? static_cast<short>(events) : 0;
+    }
+    // What sd-bus is due to do at a set time: give up a greeting that goes unanswered. A bus
+    // that has greeted us and owes us no answer has nothing due, so it adds no wake-ups.
+    std::optional<std::uint64_t> DueMs() override {
+        std::uint64_t dueUs = 0;
+        if (bus_ == nullptr || sd_bus_get_timeout(bus_, &dueUs) < 0 || dueUs == UINT64_MAX) {
+            return std::nullopt;
+        }
+        // sd-bus counts on the monotonic clock, the host on one that goes on through suspend.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const std::uint64_t nowUs = static_cast<std::uint64_t>(now.tv_sec) * 1000000 +
+                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+        return BootTimeMs() + (dueUs > nowUs ? (dueUs - nowUs + 999) / 1000 : 0);
+    }
+    // Reads all the bus has sent and drops it (nothing here asks the bus anything), writes what
+    // the socket takes, then the update that waited for it.
+    void Process() override {
+        if (bus_ == nullptr) return;
+        int result = 0;
+        while ((result = sd_bus_process(bus_, nullptr)) > 0) {
+        }
+        if (result < 0 || sd_bus_is_open(bus_) <= 0) {
+            Drop();
+            return;
+        }
+        Flush();
+    }
+
+  protected:
+    // The socket did not take all of the last signal, or the greeting is still on its way.
+    // sd-bus would queue further signals in our memory, hundreds of thousands before it refuses.
+    bool Waiting() override {
+        std::uint64_t queued = 0;
+        return bus_ != nullptr && sd_bus_get_n_queued_write(bus_, &queued) >= 0 && queued > 0;
+    }
+    void Write(const LauncherUpdate& update) override {
+        if (bus_ == nullptr) return;
+        sd_bus_message* message = nullptr;
+        int result = sd_bus_message_new_signal(bus_, &message, ObjectPath, Interface, "Update");
+        if (result >= 0) result = sd_bus_message_append(message, "s", LauncherEntryAppUri);
+        if (result >= 0) result = sd_bus_message_open_container(message, 'a', "{sv}");
+        if (result >= 0 && update.progress) {
+            result = sd_bus_message_append(message, "{sv}", "progress", "d", *update.progress);
+        }
+        if (result >= 0 && update.progressVisible) {
+            result = sd_bus_message_append(message, "{sv}", "progress-visible", "b",
+                                           *update.progressVisible ? 1 : 0);
+        }
+        if (result >= 0) result = sd_bus_message_close_container(message);
+        if (result >= 0) result = sd_bus_send(bus_, message, nullptr);
+        sd_bus_message_unref(message);
+        if (result < 0 && sd_bus_is_open(bus_) <= 0) Drop();
+    }
+
+  private:
+    // Closed without flushing: flushing waits for the bus.
+    void Drop() { bus_ = sd_bus_close_unref(bus_); }
+
+    sd_bus* bus_ = nullptr;
+};
+
+SessionBus& Bus() {
+    static SessionBus bus;
+    return bus;
+}
+
+ITaskbarList3* MakeSessionBusTaskbar() {
+    return MakeLauncherEntryTaskbar(Bus());
 }
 
 }  // namespace
 
+ITaskbarList3* MakeLauncherEntryTaskbar(LauncherSignals& signals) {
+    return new LauncherEntryTaskbar(signals);
+}
+
 TaskbarFactory ConnectLauncherEntry() {
-    const std::vector<BusSocketAddress> addresses = ParseBusAddress(SessionBusAddress());
-    return Bus().Connect(addresses, BootTimeMs() + HelloTimeoutMs) ? MakeLauncherEntryTaskbar
-                                                                   : nullptr;
+    if (!Bus().Open()) return nullptr;
+    WatchInLoop(&Bus());
+    return MakeSessionBusTaskbar;
 }
 
 }  // namespace standin

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """End-to-end scenarios of the Linux build's launcher progress: the countdown's progress reaches
 the session bus as LauncherEntry signals, and a bus that goes away or stops answering never stops
-or slows the countdown. Runs the program in a virtual X display, on the session bus or on a
-private one that a scenario stops, and listens with dbus-monitor.
+or slows the countdown, nor does a missing one. Runs the program in a virtual X display, on the
+session bus or on a private one that a scenario stops, and listens with dbus-monitor.
 
     dbus-run-session -- tests/e2e/launcher_progress.py --launch build/linux-debug/ovenbell
 
@@ -80,12 +80,28 @@ class Bus:
         self.log.close()
 
 
+class NoBus:
+    """No session bus at all: an address that names no socket, and no runtime folder to look for
+    the per-user bus in."""
+
+    def __init__(self):
+        self.address = "unix:path=/nonexistent/ovenbell-test-bus"
+
+    def env(self, desktop):
+        env = dict(desktop.env(), DBUS_SESSION_BUS_ADDRESS=self.address)
+        env.pop("XDG_RUNTIME_DIR", None)
+        return env
+
+    def close(self):
+        pass
+
+
 class BusScenario(e2e.Scenario):
     """A scenario whose program runs on a bus of its own."""
 
-    def __init__(self, name, options, desktop, private_bus):
+    def __init__(self, name, options, desktop, bus):
         super().__init__(name, options, desktop)
-        self.bus = Bus(private_bus)
+        self.bus = bus
         self.desktop = BusDesktop(desktop, self.bus)
 
     def cleanup(self):
@@ -143,6 +159,30 @@ def scenario_progress_of_a_short_countdown(s):
     program.expect_exit("Escape")
 
 
+def wakeups(process):
+    """How often the program's threads have gone to sleep and been woken so far."""
+    total = 0
+    for status in pathlib.Path(f"/proc/{process.pid}/task").glob("*/status"):
+        for line in status.read_text().splitlines():
+            if line.startswith("voluntary_ctxt_switches:"):
+                total += int(line.split()[1])
+    return total
+
+
+def scenario_stopped_timer_sleeps_on_a_bus(s):
+    """Once the bus has answered, a stopped timer is not woken: the bus asks for no wake-up of its
+    own while nothing is owed to us."""
+    program = s.launch("600")
+    program.wait_face(e2e.is_stopped_face, "no stopped face")
+    time.sleep(1)
+    before = wakeups(program.process)
+    time.sleep(3)
+    woken = wakeups(program.process) - before
+    check(woken == 0, f"the stopped timer was woken {woken} times in 3 s")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
 def time_texts_over(program, seconds):
     """The distinct time texts the face showed, looking every 0.2 s for `seconds`."""
     texts = []
@@ -192,11 +232,32 @@ def scenario_bus_stops_answering(s):
     check_counts_on(program, s, "with a frozen bus")
 
 
-# Each with whether it needs a bus of its own.
+def scenario_no_bus(s):
+    """No bus to connect to: the window opens soon and counts at one value a second."""
+    started = time.monotonic()
+    program = s.launch("600")
+    opened = time.monotonic() - started
+    check(opened < s.seconds(5), f"the window took {opened:.1f} s without a bus")
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    check_counts_on(program, s, "without a bus")
+
+
+def session_bus():
+    return Bus(private=False)
+
+
+def private_bus():
+    return Bus(private=True)
+
+
+# Each with what makes the bus it runs on: the session's, one of its own, or none.
 SCENARIOS = {
-    "progress_of_a_short_countdown": (scenario_progress_of_a_short_countdown, False),
-    "bus_gone_mid_run": (scenario_bus_gone_mid_run, True),
-    "bus_stops_answering": (scenario_bus_stops_answering, True),
+    "progress_of_a_short_countdown": (scenario_progress_of_a_short_countdown, session_bus),
+    "stopped_timer_sleeps_on_a_bus": (scenario_stopped_timer_sleeps_on_a_bus, session_bus),
+    "bus_gone_mid_run": (scenario_bus_gone_mid_run, private_bus),
+    "bus_stops_answering": (scenario_bus_stops_answering, private_bus),
+    "no_bus": (scenario_no_bus, NoBus),
 }
 
 
@@ -213,8 +274,8 @@ def main():
     names = options.only.split(",") if options.only else list(SCENARIOS)
 
     def start(name):
-        play, private_bus = SCENARIOS[name]
-        return BusScenario(name, options, desktop, private_bus), play
+        play, make_bus = SCENARIOS[name]
+        return BusScenario(name, options, desktop, make_bus()), play
 
     desktop = e2e.Desktop(options.display)
     try:

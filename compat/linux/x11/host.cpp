@@ -208,16 +208,25 @@ class X11Host final : public Host {
             std::optional<std::uint64_t> wake = deadlineMs;
             auto earlier = [&wake](std::uint64_t at) { wake = wake ? std::min(*wake, at) : at; };
             for (const auto& [window, end] : flashEnds_) earlier(end);
+            pollfd polled[2] = {{ConnectionNumber(display_), POLLIN, 0}, {-1, 0, 0}};
+            std::optional<std::uint64_t> watchDue;
+            if (watch_ != nullptr) {
+                polled[1] = {watch_->Descriptor(), watch_->Events(), 0};
+                watchDue = watch_->DueMs();
+                if (watchDue) earlier(*watchDue);
+            }
             int timeout = -1;
             if (wake) {
                 timeout = static_cast<int>(
                     std::min<std::uint64_t>(*wake > now ? *wake - now : 0, 1u << 30));
             }
-            pollfd connection{ConnectionNumber(display_), POLLIN, 0};
             // A timeout is a timer's wake-up: the connection is not read. A lost connection is,
             // so that Xlib learns of it.
-            if (poll(&connection, 1, timeout) > 0 && connection.revents != 0) {
-                XEventsQueued(display_, QueuedAfterReading);
+            const bool ready = poll(polled, 2, timeout) > 0;
+            if (ready && polled[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
+            if (watch_ != nullptr &&
+                ((ready && polled[1].revents != 0) || (watchDue && NowMs() >= *watchDue))) {
+                watch_->Process();
             }
         }
         TranslateReadEvents();
@@ -289,6 +298,7 @@ class X11Host final : public Host {
     bool AnnouncesTaskbarButtons() override { return taskbar_ != nullptr; }
 
     void OfferTaskbar(TaskbarFactory factory) { taskbar_ = factory; }
+    void Watch(LoopWatch* watch) { watch_ = watch; }
 
   private:
     template <typename T>
@@ -443,6 +453,7 @@ class X11Host final : public Host {
     std::map<::Window, HWND> byNative_;
     std::map<HWND, std::uint64_t> flashEnds_;
     TaskbarFactory taskbar_ = nullptr;
+    LoopWatch* watch_ = nullptr;
     bool autoRepeatDetectable_ = false;
 };
 
@@ -482,6 +493,10 @@ Host* OpenDisplayHost(std::string& error) {
 
 void OfferTaskbar(TaskbarFactory factory) {
     if (host) host->OfferTaskbar(factory);
+}
+
+void WatchInLoop(LoopWatch* watch) {
+    if (host) host->Watch(watch);
 }
 
 void CloseDisplayHost() {

@@ -2,6 +2,8 @@
 // messages.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "../host.h"
@@ -13,6 +15,24 @@ Host* OpenDisplayHost(std::string& error);
 // What the desktop beyond the display offers as the taskbar (launcher progress on the session
 // bus, say); with an offer, shown windows are announced as taskbar buttons.
 void OfferTaskbar(TaskbarFactory factory);
+
+// A connection besides the display's that the message loop waits on (the session bus's). Talking
+// to it must never hold the timer up, so it is never waited on by itself: its descriptor (below
+// 0: none) is polled with the display's for the events it names, the wait ends by its due time
+// (on the host's clock) if it has one, and Process, which must not block, runs when it is ready
+// or due.
+class LoopWatch {
+  public:
+    virtual int Descriptor() = 0;
+    virtual short Events() = 0;
+    virtual std::optional<std::uint64_t> DueMs() = 0;
+    virtual void Process() = 0;
+
+  protected:
+    ~LoopWatch() = default;
+};
+// The watch must outlive the display host.
+void WatchInLoop(LoopWatch* watch);
 void CloseDisplayHost();
 
 }  // namespace standin

@@ -54,7 +54,7 @@ pass "package $(basename "$deb"), depends on: $depends"
 
 # Debian's rules, as lintian reads them: no error and no warning, but those overridden in the
 # package with their reason. (Its notes on running as root are not about the package.)
-report=$(lintian --pedantic --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges')
+report=$(lintian --pedantic --fail-on none "$deb" 2>&1 | { grep -v 'running with root privileges' || true; })
 if grep -q '^[EW]:' <<<"$report"; then
     fail "lintian:"$'\n'"$(grep '^[EW]:' <<<"$report")"
 else
@@ -73,14 +73,26 @@ apt_get install "./$deb" >/dev/null
     pass "ovenbell --version" || fail "ovenbell --version said $(ovenbell --version)"
 
 # Both installed binaries carry Debian's hardening: PIE, stack protector, FORTIFY, full RELRO and
-# BIND_NOW. (Control-flow protection is not among the flags Debian builds with here.)
-for binary in /usr/bin/ovenbell /usr/libexec/ovenbell-tones; do
-    if hardening=$(hardening-check --nocfprotection "$binary"); then
+# BIND_NOW. (Control-flow protection is not among the flags Debian builds with here.) The tone
+# player's few reads and polls all have sizes the compiler proves safe, so FORTIFY leaves them
+# unchecked and hardening-check finds no checked call to see it by: there the build's own record
+# shows that its source was compiled with FORTIFY.
+hardening_check() {
+    local binary="$1" report
+    shift
+    if report=$(hardening-check --nocfprotection "$@" "$binary"); then
         pass "hardening of $binary"
     else
-        fail "hardening of $binary:"$'\n'"$hardening"
+        fail "hardening of $binary:"$'\n'"$report"
     fi
-done
+}
+hardening_check /usr/bin/ovenbell
+hardening_check /usr/libexec/ovenbell-tones --nofortify
+/usr/bin/python3 - "$build/compile_commands.json" <<'PY' && pass "the tone player compiled with FORTIFY" || fail "the tone player compiled without FORTIFY"
+import json, sys
+commands = [c["command"] for c in json.load(open(sys.argv[1])) if c["file"].endswith("tones/tone_player.cpp")]
+sys.exit(not commands or not all("-D_FORTIFY_SOURCE=" in c and "-fstack-protector-strong" in c for c in commands))
+PY
 
 desktop_file=/usr/share/applications/ovenbell.desktop
 desktop-file-validate "$desktop_file" && pass "desktop entry valid" || fail "desktop entry"

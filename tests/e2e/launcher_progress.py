@@ -219,28 +219,27 @@ def scenario_bus_gone_mid_run(s):
     check_counts_on(program, s, "after the bus went away")
 
 
+def check_opens_soon_and_counts(s, condition):
+    """The program opens its window soon and, started, counts at one value a second."""
+    started = time.monotonic()
+    program = s.launch("600")
+    opened = time.monotonic() - started
+    check(opened < s.seconds(5), f"the window took {opened:.1f} s {condition}")
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    check_counts_on(program, s, condition)
+
+
 def scenario_bus_stops_answering(s):
     """The bus daemon is frozen before the program starts, and stays so: the program still opens
     its window soon and counts at one value a second, without progress."""
     os.kill(s.bus.daemon.pid, signal.SIGSTOP)
-    started = time.monotonic()
-    program = s.launch("600")
-    opened = time.monotonic() - started
-    check(opened < s.seconds(5), f"the window took {opened:.1f} s with a frozen bus")
-    program.keys("space")
-    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
-    check_counts_on(program, s, "with a frozen bus")
+    check_opens_soon_and_counts(s, "with a frozen bus")
 
 
 def scenario_no_bus(s):
     """No bus to connect to: the window opens soon and counts at one value a second."""
-    started = time.monotonic()
-    program = s.launch("600")
-    opened = time.monotonic() - started
-    check(opened < s.seconds(5), f"the window took {opened:.1f} s without a bus")
-    program.keys("space")
-    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
-    check_counts_on(program, s, "without a bus")
+    check_opens_soon_and_counts(s, "without a bus")
 
 
 def session_bus():

@@ -34,7 +34,7 @@ install(FILES ${OVENBELL_LINUX_RESOURCES}/copyright DESTINATION ${OVENBELL_DOC_D
 configure_file(${OVENBELL_LINUX_RESOURCES}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
                @ONLY)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
-    COMMAND ${OVENBELL_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+    COMMAND ${OVENBELL_GZIP} -9nkf ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
     COMMENT "Compressing the changelog"
     VERBATIM)

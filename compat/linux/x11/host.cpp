@@ -86,6 +86,7 @@ class X11Host final : public Host {
     X11Host& operator=(const X11Host&) = delete;
 
     std::uint64_t NowMs() override { return BootTimeMs(); }
+    double Scale() override { return 1; }
 
     void Sleep(std::uint32_t ms) override { SleepMs(ms); }
 

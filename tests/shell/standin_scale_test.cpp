@@ -1,18 +1,21 @@
 // The stand-in on a scaled desktop: the scale read from Xft.dpi and the toolkits' variables, X
-// input turned into the program's pixels, and partial paints that stay within the device pixels
-// of their area at a fractional scale.
+// input turned into the program's pixels, the icon drawn larger, and partial paints that stay
+// within the device pixels of their area at a fractional scale.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
 #include <string>
 
+#include "icons.h"
 #include "test_window.h"
 #include "window_system.h"
 #include "x11/desktop_scale.h"
 #include "x11/input.h"
 
 namespace {
+
+constexpr UINT IconId = 104;
 
 TEST(StandInScale, DesktopScaleFollowsXftDpiAndTheToolkitsVariables) {
     struct Case {
@@ -167,6 +170,57 @@ TEST(StandInScale, WheelCarriesScreenCoordinatesInTheProgramsPixels) {
     const auto atTwo = Translated(2, {Pointer(ButtonPress, 300, 201, 4)});
     ASSERT_EQ(atTwo.size(), 1u);
     EXPECT_EQ(PointOf(atTwo[0].lParam), std::make_pair(150, 100));
+}
+
+std::uint32_t At(const standin::IconImage& icon, int x, int y) {
+    return icon.pixels[static_cast<std::size_t>(y * icon.width + x)];
+}
+
+TEST(StandInScale, IconDrawnLargerKeepsItsColoursAndTransparency) {
+    standin::IconImage half;
+    half.width = half.height = 32;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) half.pixels.push_back(x < 16 ? 0xFFC81E1E : 0x00000000);
+    }
+    const standin::IconImage large = standin::ScaledIcon(half, 64, 64);
+    ASSERT_EQ(large.width, 64);
+    ASSERT_EQ(large.height, 64);
+    ASSERT_EQ(large.pixels.size(), 64u * 64u);
+    EXPECT_EQ(At(large, 0, 0), 0xFFC81E1Eu);
+    EXPECT_EQ(At(large, 20, 63), 0xFFC81E1Eu);
+    EXPECT_EQ(At(large, 40, 10) >> 24, 0u);
+    // Where the picture fades out, its colour stays its own: not darkened by premultiplying.
+    const std::uint32_t edge = At(large, 32, 30);
+    EXPECT_GT(edge >> 24, 0u);
+    EXPECT_LT(edge >> 24, 0xFFu);
+    for (const auto& [shift, channel] : {std::pair{16, 0xC8}, {8, 0x1E}, {0, 0x1E}}) {
+        EXPECT_NEAR(static_cast<int>((edge >> shift) & 0xFF), channel, 2) << std::hex << edge;
+    }
+
+    // The program's own icon: where a pixel and its neighbours agree, the larger one shows it.
+    const standin::IconImage* icon = standin::FindIcon(standin::ProgramIcon(IconId));
+    ASSERT_NE(icon, nullptr);
+    const standin::IconImage doubled = standin::ScaledIcon(*icon, 64, 64);
+    int compared = 0;
+    for (int y = 1; y < 31; ++y) {
+        for (int x = 1; x < 31; ++x) {
+            bool uniform = true;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx)
+                    uniform &= At(*icon, x + dx, y + dy) == At(*icon, x, y);
+            }
+            // Opaque ones: a translucent colour comes back from premultiplying within a step.
+            if (!uniform || (At(*icon, x, y) >> 24) != 0xFF) continue;
+            ++compared;
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    ASSERT_EQ(At(doubled, 2 * x + dx, 2 * y + dy), At(*icon, x, y))
+                        << "at " << x << "," << y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 100);
 }
 
 TEST(StandInScale, PartialPaintAtAFractionalScaleFillsWholeDevicePixelsOfItsArea) {

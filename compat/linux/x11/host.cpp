@@ -160,7 +160,9 @@ class X11Host final : public Host {
         if ((window.style & WS_CAPTION) == WS_CAPTION) {
             AskForPlainCaption(native, (window.style & WS_SYSMENU) != 0);
         }
-        if (const IconImage* icon = FindIcon(window.windowClass.icon)) SetIcon(native, *icon);
+        if (const IconImage* icon = FindIcon(window.windowClass.icon)) {
+            SetIcon(native, *icon, window.scale);
+        }
         return true;
     }
 
@@ -329,15 +331,23 @@ class X11Host final : public Host {
         SetProperty(native, atoms_.motifHints, atoms_.motifHints, 32, hints, 5);
     }
 
-    void SetIcon(::Window native, const IconImage& icon) {
-        // Width, height, then ARGB pixels, each in a long whatever its size.
+    // The icon as it is and, on a scaled desktop, at the size it takes there, so that the window
+    // manager need not stretch it.
+    void SetIcon(::Window native, const IconImage& icon, double scale) {
         std::vector<long> data;
-        data.reserve(icon.pixels.size() + 2);
+        AppendIcon(data, icon);
+        const int width = DevicePixels(icon.width, scale);
+        const int height = DevicePixels(icon.height, scale);
+        if (width != icon.width) AppendIcon(data, ScaledIcon(icon, width, height));
+        SetProperty(native, atoms_.netWmIcon, XA_CARDINAL, 32, data.data(),
+                    static_cast<int>(data.size()));
+    }
+
+    // Width, height, then ARGB pixels, each in a long whatever its size.
+    static void AppendIcon(std::vector<long>& data, const IconImage& icon) {
         data.push_back(icon.width);
         data.push_back(icon.height);
         for (const std::uint32_t pixel : icon.pixels) data.push_back(static_cast<long>(pixel));
-        SetProperty(native, atoms_.netWmIcon, XA_CARDINAL, 32, data.data(),
-                    static_cast<int>(data.size()));
     }
 
     void SetUrgent(::Window native, bool urgent) {

@@ -2,7 +2,7 @@
 # Linux program stage: what only the whole program on a display can show, on the linux-debug
 # build whose unit and headless tests the unit stage has run: the answers without a display,
 # --help and --version, closed descriptors, the shared end-to-end scenarios in a virtual X display
-# and the launcher progress on a session bus.
+# (also on a scaled desktop) and the launcher progress on a session bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -76,6 +76,9 @@ answers --seconds=90 2 "" "ovenbell: unknown option '--seconds=90'; try 'ovenbel
 timeout 900 /usr/bin/python3 tests/e2e/e2e.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
 timeout 300 /usr/bin/python3 tests/e2e/outside_linux.py --launch "$build/ovenbell" \
+    --out build/e2e-linux || status=1
+# On a desktop scaled by its Xft.dpi resource (192 and 144), against the same program at 96.
+timeout 300 /usr/bin/python3 tests/e2e/high_dpi.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
 
 # Launcher progress on a session bus of its own, read back by a listener on that bus.

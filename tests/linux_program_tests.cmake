@@ -41,6 +41,7 @@ ovenbell_linux_test(standin_tests
     ${OVENBELL_LINUX_TESTS_DIR}/standin_capture_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_fonts_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_sound_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_scale_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_launcher_entry_test.cpp)
 target_link_libraries(standin_tests PRIVATE standin_rig PkgConfig::OVENBELL_SYSTEMD)
 # The command-line rebuilding and the launcher entry are private to the stand-in and the program;
@@ -55,7 +56,8 @@ if(TARGET ovenbell_program)
         ${OVENBELL_LINUX_TESTS_DIR}/shell_startup_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/shell_alert_test.cpp
         ${OVENBELL_LINUX_TESTS_DIR}/shell_hostile_input_test.cpp
-        ${OVENBELL_LINUX_TESTS_DIR}/face_painter_test.cpp)
+        ${OVENBELL_LINUX_TESTS_DIR}/face_painter_test.cpp
+        ${OVENBELL_LINUX_TESTS_DIR}/face_scale_test.cpp)
     target_link_libraries(shell_tests PRIVATE ovenbell_program standin_rig)
 
     # Random input and a long run, each checked message by message.

@@ -136,8 +136,13 @@ HDC CreateDc(cairo_t* cr, const RECT& clip) {
     context.clip = clip;
     context.cr = cairo_reference(cr);
     cairo_save(cr);
+    // Whole device pixels, those whose centres lie inside: on a surface with a fractional device
+    // scale an antialiased clip would blend the pixels along its edges with what they showed.
+    const cairo_antialias_t antialias = cairo_get_antialias(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
     cairo_clip(cr);
+    cairo_set_antialias(cr, antialias);
     context.pen = StockPen();
     context.brush = StockBrush();
     context.font = StockFont();

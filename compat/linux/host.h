@@ -19,6 +19,10 @@ class Host {
     virtual ~Host() = default;
 
     virtual std::uint64_t NowMs() = 0;
+    // Device pixels per program pixel, fixed for the run. The program keeps its 96-dpi pixels,
+    // as the platform keeps them for a program that declares no DPI awareness; each window's
+    // pixels are this many times larger on the desktop.
+    virtual double Scale() = 0;
     // Holds the thread for a while (a tone); the headless host lets its clock jump instead.
     virtual void Sleep(std::uint32_t ms) = 0;
 

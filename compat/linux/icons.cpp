@@ -1,7 +1,10 @@
-// Decoding of .ico files (directory entry, BITMAPINFOHEADER, bottom-up BGRA rows) and the table
-// of the program's icons, decoded on first use.
+// Decoding of .ico files (directory entry, BITMAPINFOHEADER, bottom-up BGRA rows), the table
+// of the program's icons, decoded on first use, and their scaling for a scaled desktop.
 #include "icons.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <memory>
 
 #include "embedded_icons.h"
@@ -52,6 +55,24 @@ std::optional<IconImage> DecodeImage(const unsigned char* bytes, std::size_t siz
     return image;
 }
 
+std::uint32_t Premultiplied(std::uint32_t pixel) {
+    const std::uint32_t alpha = pixel >> 24;
+    auto channel = [&](int shift) {
+        return (((pixel >> shift) & 0xFF) * alpha + 127) / 255 << shift;
+    };
+    return alpha << 24 | channel(16) | channel(8) | channel(0);
+}
+
+std::uint32_t Unpremultiplied(std::uint32_t pixel) {
+    const std::uint32_t alpha = pixel >> 24;
+    if (alpha == 0) return 0;
+    auto channel = [&](int shift) {
+        return std::min<std::uint32_t>(255, (((pixel >> shift) & 0xFF) * 255 + alpha / 2) / alpha)
+               << shift;
+    };
+    return alpha << 24 | channel(16) | channel(8) | channel(0);
+}
+
 struct LoadedIcon {
     unsigned id = 0;
     IconImage image;
@@ -87,6 +108,48 @@ std::optional<IconImage> DecodeIco(const unsigned char* bytes, std::size_t size)
         if (auto image = DecodeImage(bytes + offset, length)) return image;
     }
     return std::nullopt;
+}
+
+IconImage ScaledIcon(const IconImage& icon, int width, int height) {
+    // cairo's pixels are premultiplied; the icon's are not, on the way in or out.
+    cairo_surface_t* source =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon.width, icon.height);
+    cairo_surface_flush(source);
+    unsigned char* sourceData = cairo_image_surface_get_data(source);
+    const int sourceStride = cairo_image_surface_get_stride(source);
+    for (int y = 0; y < icon.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(sourceData + y * sourceStride);
+        for (int x = 0; x < icon.width; ++x) {
+            row[x] = Premultiplied(icon.pixels[static_cast<std::size_t>(y * icon.width + x)]);
+        }
+    }
+    cairo_surface_mark_dirty(source);
+
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, static_cast<double>(width) / icon.width,
+                static_cast<double>(height) / icon.height);
+    cairo_set_source_surface(cr, source, 0, 0);
+    // Edge pixels are not blended with the transparent nothing outside the picture.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+
+    IconImage scaled;
+    scaled.width = width;
+    scaled.height = height;
+    scaled.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const unsigned char* targetData = cairo_image_surface_get_data(target);
+    const int targetStride = cairo_image_surface_get_stride(target);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(targetData + y * targetStride);
+        for (int x = 0; x < width; ++x) scaled.pixels.push_back(Unpremultiplied(row[x]));
+    }
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(source);
+    return scaled;
 }
 
 HICON ProgramIcon(unsigned id) {

@@ -1,5 +1,5 @@
 // Icons of the stand-in: the program's own icon resources, decoded from their .ico files into
-// pixels the host can give the desktop.
+// pixels the host can give the desktop, at their own size or scaled.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,9 @@ struct IconImage {
 // The first 32-bit uncompressed image of an .ico file; none when the file holds no such image or
 // is cut short.
 std::optional<IconImage> DecodeIco(const unsigned char* bytes, std::size_t size);
+
+// The icon drawn at another size by cairo, smoothly filtered.
+IconImage ScaledIcon(const IconImage& icon, int width, int height);
 
 // The program's icon resource `id`, the same handle each time; null when there is none.
 HICON ProgramIcon(unsigned id);

@@ -167,8 +167,14 @@ HWND CreateWindow(DWORD exStyle, const std::string& className, const std::string
     window->outerHeight = width == CW_USEDEFAULT ? 200 : height;
     window->clientWidth = std::max(0, window->outerWidth - NonClientWidth(style, exStyle));
     window->clientHeight = std::max(0, window->outerHeight - NonClientHeight(style, exStyle));
-    window->surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, window->clientWidth, window->clientHeight);
+    window->scale = CurrentHost().Scale();
+    window->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                                 DevicePixels(window->clientWidth, window->scale),
+                                                 DevicePixels(window->clientHeight, window->scale));
+    // Everything drawn on it, shapes and glyphs alike, is drawn at the device's resolution.
+    if (window->scale != 1) {
+        cairo_surface_set_device_scale(window->surface, window->scale, window->scale);
+    }
     window->x = x;
     window->y = y;
     window->byProgram = labelKind == "hwnd";

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -56,7 +57,10 @@ struct Window {
     // Bounding rectangle of what needs painting; the platform keeps a region, we keep its bounds.
     std::optional<RECT> update;
     bool eraseDue = false;
-    // The client area's pixels, kept between paints (also what the headless tests read).
+    // Device pixels per program pixel, the host's scale when the window was made.
+    double scale = 1;
+    // The client area's pixels, kept between paints (also what the headless tests read): `scale`
+    // times larger each way than the client area, drawn on through cairo's device scale.
     cairo_surface_t* surface = nullptr;
     // The drawing context on `surface` that each paint's DC is handed, kept from paint to paint:
     // making one a frame costs more than the frame's drawing.
@@ -64,6 +68,12 @@ struct Window {
     // Owned by the host.
     void* native = nullptr;
 };
+
+// The device pixels that `logical` program pixels reach to at `scale`: those whose centres lie
+// before logical * scale, as cairo picks the pixels of an aliased fill or clip (halves round down).
+inline int DevicePixels(int logical, double scale) {
+    return static_cast<int>(std::ceil(logical * scale - 0.5));
+}
 
 // A creation position that asks the host to centre the window on the screen.
 inline constexpr int CentredOnScreen = 0x2FFF0000;

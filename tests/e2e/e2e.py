@@ -99,7 +99,10 @@ class Desktop:
                  "jwm did not start")
 
     def env(self):
-        return dict(os.environ, DISPLAY=self.display)
+        # The toolkits' scale variables would scale the program; only a scenario sets the scale,
+        # through the display's resources.
+        env = {k: v for k, v in os.environ.items() if k not in ("GDK_SCALE", "QT_SCALE_FACTOR")}
+        return dict(env, DISPLAY=self.display)
 
     def close(self):
         for process in reversed(self.processes):
@@ -154,11 +157,18 @@ def wait_for(predicate, seconds, message, interval=0.1):
 
 
 class Face:
-    """One screenshot of the main window's client area, with the regions the checks look at."""
+    """One screenshot of the main window's client area, with the regions the checks look at. On a
+    scaled desktop the client area has `scale` device pixels for each of the program's pixels,
+    and the regions are scaled with it."""
 
-    def __init__(self, image):
+    def __init__(self, image, scale=1):
         self.image = image
         self.width, self.height = image.size
+        self.scale = scale
+
+    def device(self, value):
+        """Device pixels of a length or position in the program's pixels."""
+        return int(round(value * self.scale))
 
     def pixel(self, x, y):
         return self.image.getpixel((x, y))
@@ -167,13 +177,15 @@ class Face:
         return list(self.image.crop((left, top, right, bottom)).getdata())
 
     def time_region(self):
-        return self.region(DIAL_RIGHT, 0, self.width, LABEL_TOP)
+        return self.region(self.device(DIAL_RIGHT), 0, self.width, self.device(LABEL_TOP))
 
     def label_region(self):
-        return self.region(DIAL_RIGHT, LABEL_TOP, self.width, self.height - 6)
+        return self.region(self.device(DIAL_RIGHT), self.device(LABEL_TOP), self.width,
+                           self.height - self.device(6))
 
     def dial_region(self):
-        return self.region(0, 0, DIAL_RIGHT, min(DIAL_RIGHT, self.height))
+        right = self.device(DIAL_RIGHT)
+        return self.region(0, 0, right, min(right, self.height))
 
     def ring_samples(self):
         """Pixels on the middle of the seconds ring, every 6 degrees clockwise from the top."""
@@ -182,12 +194,13 @@ class Face:
     def at_dial(self, degrees, radius):
         """The pixel that holds the point at `radius` from the dial centre, clockwise from the
         top; the centre (23, 23) is the corner of four pixels, as GDI's bounding boxes make it."""
-        cx, cy = DIAL_CENTRE
-        return self.pixel(math.floor(cx + radius * math.sin(math.radians(degrees))),
-                          math.floor(cy - radius * math.cos(math.radians(degrees))))
+        cx, cy, r = DIAL_CENTRE[0] * self.scale, DIAL_CENTRE[1] * self.scale, radius * self.scale
+        return self.pixel(math.floor(cx + r * math.sin(math.radians(degrees))),
+                          math.floor(cy - r * math.cos(math.radians(degrees))))
 
     def bar_row(self):
-        return self.region(0, self.height - 3, self.width, self.height - 2)
+        top = self.height - self.device(3)
+        return self.region(0, top, self.width, top + 1)
 
     def share(self, pixels, colour):
         return sum(1 for p in pixels if p == colour) / max(1, len(pixels))
@@ -212,6 +225,7 @@ class Program:
     def __init__(self, scenario, argument):
         self.scenario = scenario
         self.desktop = scenario.desktop
+        self.scale = scenario.scale
         command = shlex.split(scenario.options.launch) + [argument]
         self.process = subprocess.Popen(command, env=self.desktop.env(), start_new_session=True,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -256,13 +270,13 @@ class Program:
         top, bottom = longest_run(column, WHITE)
         if right - left < 100 or bottom - top < 30:
             return None
-        face = Face(image.crop((left, top, right, bottom)))
+        face = Face(image.crop((left, top, right, bottom)), self.scale)
         if STOPPED_TEXT not in face.time_region():
             return None
         return (x + left, y + top, x + right, y + bottom)
 
     def face(self):
-        return Face(self.desktop.grab().crop(self.client))
+        return Face(self.desktop.grab().crop(self.client), self.scale)
 
     def save(self, name, face=None):
         face = face or self.face()
@@ -283,7 +297,9 @@ class Program:
         self.desktop.xdotool("key", "--delay", 80, *names)
 
     def client_point(self, x, y):
-        return self.client[0] + x, self.client[1] + y
+        """The screen point of a client point given in the program's pixels."""
+        return (self.client[0] + int(round(x * self.scale)),
+                self.client[1] + int(round(y * self.scale)))
 
     def expect_exit(self, how):
         try:
@@ -337,6 +353,8 @@ class Scenario:
         self.options = options
         self.desktop = desktop
         self.programs = []
+        # Device pixels per program pixel of the programs it launches, as the desktop scales them.
+        self.scale = 1
 
     def seconds(self, base):
         return base * self.options.slow

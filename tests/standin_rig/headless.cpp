@@ -26,6 +26,7 @@ class HeadlessHost final : public standin::Host {
     std::vector<std::optional<std::uint64_t>> waits;
 
     std::uint64_t NowMs() override { return clock; }
+    double Scale() override { return scale; }
     void Sleep(std::uint32_t ms) override { clock += ms; }
 
     bool WindowCreated(Window&) override {
@@ -103,6 +104,7 @@ class HeadlessHost final : public standin::Host {
     bool taskbarButtons = false;
     int refusedWindows = 0;
     bool refuseForeground = false;
+    double scale = 1;
 };
 
 HeadlessHost& Host() {
@@ -179,6 +181,7 @@ void Reset(const Options& options) {
     host.waits.clear();
     host.refusedWindows = options.refusedWindows;
     host.refuseForeground = options.refuseForeground;
+    host.scale = options.scale;
     host.taskbar = options.taskbar ? MakeRecordingTaskbar : nullptr;
     host.taskbarButtons = options.taskbarButtons;
     standin::trace::Enable(true);
@@ -296,8 +299,8 @@ Frame ClientPixels(HWND window) {
     Window* found = standin::FindWindow(window);
     if (found == nullptr) return frame;
     cairo_surface_flush(found->surface);
-    frame.width = found->clientWidth;
-    frame.height = found->clientHeight;
+    frame.width = cairo_image_surface_get_width(found->surface);
+    frame.height = cairo_image_surface_get_height(found->surface);
     const unsigned char* data = cairo_image_surface_get_data(found->surface);
     const int stride = cairo_image_surface_get_stride(found->surface);
     for (int y = 0; y < frame.height; ++y) {

@@ -26,6 +26,8 @@ struct Options {
     int refusedWindows = 0;
     // The desktop keeps the focus where it is: raising a window to the foreground fails.
     bool refuseForeground = false;
+    // The desktop's scale, device pixels per program pixel, as the display host reads it.
+    double scale = 1;
 };
 
 // Switches to the headless host and forgets every window, class, message, timer, GDI object,
@@ -87,7 +89,8 @@ struct Frame {
     std::vector<std::uint32_t> pixels;
     std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
-// The client area's pixels as last painted.
+// The client area's pixels as last painted: its device pixels, so at a scale other than 1 the
+// frame is that many times wider and taller than the client area the program knows.
 Frame ClientPixels(HWND window);
 
 int LiveGdiObjects();

@@ -19,6 +19,7 @@
 #include "icons.h"
 #include "real_time.h"
 #include "window_system.h"
+#include "x11/desktop_scale.h"
 #include "x11/display_power.h"
 #include "x11/input.h"
 #include "x11/keys.h"
@@ -56,9 +57,10 @@ struct Atoms {
 
 class X11Host final : public Host {
   public:
-    X11Host(Display* display, const XVisualInfo& visual)
+    X11Host(Display* display, const XVisualInfo& visual, double scale)
         : display_(display),
           visual_(visual),
+          scale_(scale),
           presenter_(std::make_unique<x11::Presenter>(display, visual)) {
         const int screen = visual.screen;
         root_ = RootWindow(display, screen);
@@ -86,13 +88,15 @@ class X11Host final : public Host {
     X11Host& operator=(const X11Host&) = delete;
 
     std::uint64_t NowMs() override { return BootTimeMs(); }
+    double Scale() override { return scale_; }
 
     void Sleep(std::uint32_t ms) override { SleepMs(ms); }
 
     bool WindowCreated(Window& window) override {
+        // Device pixels: the client area at the window's scale, and the edge we draw around it.
         const int edge = EdgeWidth(window);
-        const auto width = static_cast<unsigned>(window.clientWidth + 2 * edge);
-        const auto height = static_cast<unsigned>(window.clientHeight + 2 * edge);
+        const auto width = static_cast<unsigned>(x11::DeviceWidth(window) + 2 * edge);
+        const auto height = static_cast<unsigned>(x11::DeviceHeight(window) + 2 * edge);
         const bool centred = window.x == CentredOnScreen || window.y == CentredOnScreen;
         const bool placed = centred || window.x != CW_USEDEFAULT;
         int x = 0;
@@ -101,8 +105,8 @@ class X11Host final : public Host {
             x = (DisplayWidth(display_, visual_.screen) - static_cast<int>(width)) / 2;
             y = (DisplayHeight(display_, visual_.screen) - static_cast<int>(height)) / 2;
         } else if (placed) {
-            x = window.x;
-            y = window.y;
+            x = DevicePixels(window.x, window.scale);
+            y = DevicePixels(window.y, window.scale);
         }
         XSetWindowAttributes attributes{};
         attributes.colormap = colormap_;
@@ -156,7 +160,9 @@ class X11Host final : public Host {
         if ((window.style & WS_CAPTION) == WS_CAPTION) {
             AskForPlainCaption(native, (window.style & WS_SYSMENU) != 0);
         }
-        if (const IconImage* icon = FindIcon(window.windowClass.icon)) SetIcon(native, *icon);
+        if (const IconImage* icon = FindIcon(window.windowClass.icon)) {
+            SetIcon(native, *icon, window.scale);
+        }
         return true;
     }
 
@@ -335,15 +341,23 @@ class X11Host final : public Host {
         SetProperty(native, atoms_.motifHints, atoms_.motifHints, 32, hints, 5);
     }
 
-    void SetIcon(::Window native, const IconImage& icon) {
-        // Width, height, then ARGB pixels, each in a long whatever its size.
+    // The icon as it is and, on a scaled desktop, at the size it takes there, so that the window
+    // manager need not stretch it.
+    void SetIcon(::Window native, const IconImage& icon, double scale) {
         std::vector<long> data;
-        data.reserve(icon.pixels.size() + 2);
+        AppendIcon(data, icon);
+        const int width = DevicePixels(icon.width, scale);
+        const int height = DevicePixels(icon.height, scale);
+        if (width != icon.width) AppendIcon(data, ScaledIcon(icon, width, height));
+        SetProperty(native, atoms_.netWmIcon, XA_CARDINAL, 32, data.data(),
+                    static_cast<int>(data.size()));
+    }
+
+    // Width, height, then ARGB pixels, each in a long whatever its size.
+    static void AppendIcon(std::vector<long>& data, const IconImage& icon) {
         data.push_back(icon.width);
         data.push_back(icon.height);
         for (const std::uint32_t pixel : icon.pixels) data.push_back(static_cast<long>(pixel));
-        SetProperty(native, atoms_.netWmIcon, XA_CARDINAL, 32, data.data(),
-                    static_cast<int>(data.size()));
     }
 
     void SetUrgent(::Window native, bool urgent) {
@@ -445,6 +459,7 @@ class X11Host final : public Host {
 
     Display* display_;
     XVisualInfo visual_;
+    double scale_;
     ::Window root_ = 0;
     Colormap colormap_ = 0;
     std::unique_ptr<x11::Presenter> presenter_;
@@ -487,7 +502,10 @@ Host* OpenDisplayHost(std::string& error) {
         return nullptr;
     }
     XSetErrorHandler(IgnoreError);
-    host = std::make_unique<X11Host>(display, visual);
+    // Read once: the X resources as they were when the display was opened, and the environment.
+    const double scale = x11::DesktopScale(
+        XResourceManagerString(display), std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
+    host = std::make_unique<X11Host>(display, visual, scale);
     return host.get();
 }
 

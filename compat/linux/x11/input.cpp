@@ -1,5 +1,5 @@
 // Keys, buttons, the wheel, pointer motion and the end of pointer grabs, posted as the platform's
-// messages through the window system's input rules.
+// messages through the window system's input rules, at points in the program's pixels.
 #include "x11/input.h"
 
 #include <X11/keysym.h>
@@ -37,6 +37,14 @@ WPARAM MouseKeys(unsigned state) {
     return keys;
 }
 
+// A point of the X window, whose client area lies inside the edge we draw, as a client point in
+// the program's pixels: the platform hands an unaware program its own pixels, so a drag of two
+// device pixels at scale 2 moves one, and the double-click distance counts the program's pixels.
+POINT ClientPoint(const Window& window, int x, int y) {
+    const int edge = EdgeWidth(window);
+    return POINT{ProgramPixel(x - edge, window.scale), ProgramPixel(y - edge, window.scale)};
+}
+
 }  // namespace
 
 bool Input::Translate(Window& window, XEvent& event) {
@@ -63,9 +71,8 @@ bool Input::Translate(Window& window, XEvent& event) {
             TranslateKey(handle, event.xkey);
             return true;
         case MotionNotify: {
-            const int edge = EdgeWidth(window);
-            Post(handle, WM_MOUSEMOVE, MouseKeys(event.xmotion.state),
-                 PointParam(event.xmotion.x - edge, event.xmotion.y - edge));
+            const POINT at = ClientPoint(window, event.xmotion.x, event.xmotion.y);
+            Post(handle, WM_MOUSEMOVE, MouseKeys(event.xmotion.state), PointParam(at.x, at.y));
             return true;
         }
         case ButtonPress:
@@ -105,10 +112,11 @@ void Input::TranslateButton(const Window& window, const XButtonEvent& event) {
         if (!down) return;
         const auto delta =
             static_cast<short>(event.button == WheelUpButton ? WHEEL_DELTA : -WHEEL_DELTA);
-        // The wheel message carries screen coordinates.
+        // The wheel message carries screen coordinates, in the program's pixels too.
         Post(window.handle, WM_MOUSEWHEEL,
              MAKEWPARAM(static_cast<WORD>(MouseKeys(event.state)), static_cast<WORD>(delta)),
-             PointParam(event.x_root, event.y_root));
+             PointParam(ProgramPixel(event.x_root, window.scale),
+                        ProgramPixel(event.y_root, window.scale)));
         return;
     }
     // The state is from before the event; the platform's is from after it.
@@ -127,8 +135,8 @@ void Input::TranslateButton(const Window& window, const XButtonEvent& event) {
         default:
             return;
     }
-    const int edge = EdgeWidth(window);
-    PostButton(window.handle, which, down, event.x - edge, event.y - edge, MouseKeys(state),
+    const POINT at = ClientPoint(window, event.x, event.y);
+    PostButton(window.handle, which, down, at.x, at.y, MouseKeys(state),
                static_cast<DWORD>(event.time));
 }
 

@@ -51,8 +51,8 @@ void Presenter::SendPixels(Window& window, const RECT& area, bool whole) {
     cairo_surface_flush(window.surface);
     const Pixels now{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(window.surface)),
                      cairo_image_surface_get_stride(window.surface) / 4};
-    const int width = window.clientWidth;
-    const int height = window.clientHeight;
+    const int width = cairo_image_surface_get_width(window.surface);
+    const int height = cairo_image_surface_get_height(window.surface);
     std::vector<std::uint32_t>& shown = shown_[native];
     const auto size = static_cast<std::size_t>(now.rowPixels) * static_cast<std::size_t>(height);
     if (shown.size() != size) {
@@ -60,10 +60,12 @@ void Presenter::SendPixels(Window& window, const RECT& area, bool whole) {
         whole = true;
     }
     const Pixels before{shown.data(), now.rowPixels};
-    const int left = std::clamp<int>(area.left, 0, width);
-    const int right = std::clamp<int>(area.right, left, width);
-    const int top = std::clamp<int>(area.top, 0, height);
-    const int bottom = std::clamp<int>(area.bottom, top, height);
+    // The area is in the program's pixels; these are the device pixels its paint reached.
+    const double scale = window.scale;
+    const int left = std::clamp<int>(DevicePixels(area.left, scale), 0, width);
+    const int right = std::clamp<int>(DevicePixels(area.right, scale), left, width);
+    const int top = std::clamp<int>(DevicePixels(area.top, scale), 0, height);
+    const int bottom = std::clamp<int>(DevicePixels(area.bottom, scale), top, height);
 
     // The image only borrows the rows: it is told the whole buffer and sends rectangles.
     XImage* image =
@@ -100,18 +102,27 @@ void Presenter::SendPixels(Window& window, const RECT& area, bool whole) {
 
 void Presenter::DrawClientEdge(const Window& window) {
     const ::Window native = NativeOf(window);
-    if (native == 0 || EdgeWidth(window) == 0) return;
-    const int w = window.clientWidth + 2 * ClientEdgeWidth;
-    const int h = window.clientHeight + 2 * ClientEdgeWidth;
+    const int edge = EdgeWidth(window);
+    if (native == 0 || edge == 0) return;
+    const int w = DeviceWidth(window) + 2 * edge;
+    const int h = DeviceHeight(window) + 2 * edge;
+    // Each ring is a program pixel wide, as many device pixels as that takes.
+    const int o = DevicePixels(1, window.scale);
+    const int i = edge - o;
     struct Stroke {
         int x, y, width, height;
         unsigned long grey;
     };
     // Outer ring: shadow above and left, highlight below and right; inner ring darker.
     const Stroke strokes[] = {
-        {0, 0, w, 1, 160},         {0, 0, 1, h, 160},         {0, h - 1, w, 1, 255},
-        {w - 1, 0, 1, h, 255},     {1, 1, w - 2, 1, 105},     {1, 1, 1, h - 2, 105},
-        {1, h - 2, w - 2, 1, 227}, {w - 2, 1, 1, h - 2, 227},
+        {0, 0, w, o, 160},
+        {0, 0, o, h, 160},
+        {0, h - o, w, o, 255},
+        {w - o, 0, o, h, 255},
+        {o, o, w - 2 * o, i, 105},
+        {o, o, i, h - 2 * o, 105},
+        {o, h - o - i, w - 2 * o, i, 227},
+        {w - o - i, o, i, h - 2 * o, 227},
     };
     for (const Stroke& s : strokes) {
         XSetForeground(display_, gc_, s.grey << 16 | s.grey << 8 | s.grey);

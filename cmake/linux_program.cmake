@@ -41,7 +41,7 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/x11/connect.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/desktop_scale.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/display_power.cpp
-    ${OVENBELL_COMPAT_DIR}/linux/x11/host.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/display_host.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/input.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/keys.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/present.cpp

@@ -12,7 +12,7 @@
 
 #include "real_time.h"
 #include "win32_api.h"
-#include "x11/host.h"
+#include "x11/display_host.h"
 
 namespace standin {
 

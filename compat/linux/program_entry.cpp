@@ -12,7 +12,7 @@
 #include "standard_descriptors.h"
 #include "trace.h"
 #include "win32_api.h"
-#include "x11/host.h"
+#include "x11/display_host.h"
 
 int main(int argc, char** argv) {
     standin::OpenStandardDescriptors();

@@ -3,7 +3,7 @@
 // pixels go through the presenter (present.cpp), input through input.cpp. Time comes from a clock
 // that keeps counting through suspend, as the platform's tick count does.
 // Xlib rather than a toolkit keeps the process small: cairo already brings Xlib in.
-#include "x11/host.h"
+#include "x11/display_host.h"
 
 #include <poll.h>
 #include <unistd.h>

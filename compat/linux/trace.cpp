@@ -179,6 +179,13 @@ std::string Color(COLORREF color) {
            std::to_string(GetGValue(color)) + "," + std::to_string(GetBValue(color)) + ")";
 }
 
+std::string Rect(const RECT* rect) {
+    if (!Enabled()) return {};
+    if (rect == nullptr) return "null";
+    return "{" + std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
+           std::to_string(rect->right) + "," + std::to_string(rect->bottom) + "}";
+}
+
 namespace {
 
 // A name holds when the value's bits under `mask` equal `value`; a choice masks every bit.

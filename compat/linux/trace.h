@@ -34,6 +34,8 @@ std::string Label(const void* handle);
 // text while tracing is off rather than spend time on every call.
 std::string Quoted(const char* text, int length = -1);
 std::string Color(COLORREF color);
+// "{left,top,right,bottom}", or "null".
+std::string Rect(const RECT* rect);
 std::string MessageName(UINT message);
 
 // Flag and choice arguments print by name, from a small table for each kind of argument; bits no

@@ -112,12 +112,7 @@ VOID WINAPI PostQuitMessage(int exitCode) {
 }
 
 BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
-    trace::Call("InvalidateRect", window,
-                rect ? std::string("{") + std::to_string(rect->left) + "," +
-                           std::to_string(rect->top) + "," + std::to_string(rect->right) + "," +
-                           std::to_string(rect->bottom) + "}"
-                     : std::string("null"),
-                erase);
+    trace::Call("InvalidateRect", window, trace::Rect(rect), erase);
     Window* found = FindWindow(window);
     if (found == nullptr) return FALSE;
     Invalidate(*found, rect, erase != FALSE);

@@ -182,8 +182,10 @@ std::string Color(COLORREF color) {
 std::string Rect(const RECT* rect) {
     if (!Enabled()) return {};
     if (rect == nullptr) return "null";
-    return "{" + std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
-           std::to_string(rect->right) + "," + std::to_string(rect->bottom) + "}";
+    std::string text = "{";
+    text += std::to_string(rect->left) + "," + std::to_string(rect->top) + ",";
+    text += std::to_string(rect->right) + "," + std::to_string(rect->bottom) + "}";
+    return text;
 }
 
 namespace {

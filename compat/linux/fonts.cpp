@@ -82,6 +82,8 @@ const MatchedFace& FaceFor(const FontRequest& request) {
         if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
             matched.family = reinterpret_cast<const char*>(family);
         }
+        // cairo keeps a copy of what it needs.
+        FcPatternDestroy(pattern);
     }
     return faces.emplace(key, matched).first->second;
 }

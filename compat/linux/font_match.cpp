@@ -1,13 +1,9 @@
-// Font matching through fontconfig, with its current configuration, once per face.
+// Font matching through fontconfig, with its current configuration.
 #include "font_match.h"
-
-#include <map>
 
 namespace standin::fonts {
 
-namespace {
-
-FcPattern* Match(const FontKey& key) {
+FcPattern* MatchFace(const FontKey& key) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(key.weight));
@@ -24,15 +20,6 @@ FcPattern* Match(const FontKey& key) {
         match = nullptr;
     }
     return match;
-}
-
-}  // namespace
-
-FcPattern* MatchFace(const FontKey& key) {
-    static std::map<FontKey, FcPattern*> matches;
-    auto found = matches.find(key);
-    if (found == matches.end()) found = matches.emplace(key, Match(key)).first;
-    return found->second;
 }
 
 }  // namespace standin::fonts

@@ -1,5 +1,4 @@
-// Which installed face answers a font request, asked of fontconfig once per face for the life of
-// the process: the sizes of a face share its match.
+// Which installed face answers a font request, asked of fontconfig.
 #pragma once
 
 #include <fontconfig/fontconfig.h>
@@ -16,8 +15,8 @@ struct FontKey {
 };
 
 // fontconfig's best match for the key, with the configuration's substitutions applied, as cairo
-// makes a face from it; null when nothing matches (a configuration without fonts). Kept, and
-// owned here.
+// makes a face from it; null when nothing matches (a configuration without fonts). The caller
+// owns it.
 FcPattern* MatchFace(const FontKey& key);
 
 }  // namespace standin::fonts

@@ -58,7 +58,7 @@ bool ReadUnits(cairo_font_face_t* face, FaceUnits& units) {
     return ft != nullptr && units.perEm > 0 && units.ascent + units.descent > 0;
 }
 
-// One cairo face per match, with its measures, however many sizes use it.
+// One match and cairo face per face asked for, with its measures, however many sizes use it.
 struct MatchedFace {
     cairo_font_face_t* face = nullptr;
     FaceUnits units;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "disk_audio.h"
+#include "scoped_environment.h"
 #include "sound.h"
 #include "test_window.h"
 #include "tones/tone_request.h"
@@ -75,36 +76,6 @@ bool WaitUntil(int ms, Done done) {
     for (int waited = 0; waited < ms && !done(); waited += 20) usleep(20000);
     return done();
 }
-
-// Sets variables for the players started in a scope, which take the timer's environment, and
-// gives the old values back afterwards.
-class ScopedEnvironment {
-  public:
-    using Values = std::initializer_list<std::pair<const char*, std::optional<std::string>>>;
-    explicit ScopedEnvironment(Values values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name,
-                                old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-            Set(name, value);
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) Set(name.c_str(), value);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    static void Set(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 std::filesystem::path FreshFolder(const std::string& name) {
     const auto folder = std::filesystem::temp_directory_path() /
@@ -340,16 +311,7 @@ TEST(StandInSound, ThePlayerFedGarbageEndsTheConnectionAndPlaysWhatItHadTaken) {
         SCOPED_TRACE(c.name);
         const auto folder = FreshFolder("hostile");
         const auto file = folder / "played.raw";
-        std::vector<std::string> variables;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string variable = *entry;
-            if (variable.rfind("SDL_", 0) != 0) variables.push_back(variable);
-        }
-        variables.push_back("SDL_AUDIODRIVER=disk");
-        variables.push_back("SDL_DISKAUDIOFILE=" + file.string());
-        std::vector<char*> environment;
-        for (std::string& variable : variables) environment.push_back(variable.data());
-        environment.push_back(nullptr);
+        const DiskAudio audio(file.string());
 
         int ends[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
@@ -359,9 +321,7 @@ TEST(StandInSound, ThePlayerFedGarbageEndsTheConnectionAndPlaysWhatItHadTaken) {
         std::string program = PlayerProgram();
         char* arguments[] = {program.data(), nullptr};
         pid_t pid = -1;
-        ASSERT_EQ(
-            posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environment.data()),
-            0);
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(ends[1]);
         const std::string sent = before + c.hostile + after;

@@ -12,6 +12,14 @@ using program_run::Count;
 // The bound the README promises, spelled here, not taken from the program.
 constexpr std::size_t AboutBoxesAtMost = 3;
 
+// From `from` on, presses OK on each of `open` boxes a step apart, then Escape on the timer.
+void CloseBoxesThenQuit(std::uint64_t from, std::uint64_t step, std::size_t open) {
+    for (std::size_t i = 0; i < open; ++i)
+        headless::At(from + step * (i + 1), [] { headless::PressOk(); });
+    headless::At(from + step * (open + 1),
+                 [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+}
+
 TEST(ShellHostileInput, AFloodOfF1OpensOnlyAFewBoxesAndTheTimerLivesOn) {
     program_run::Reset();
     std::size_t openAfterFlood = 0;
@@ -29,11 +37,7 @@ TEST(ShellHostileInput, AFloodOfF1OpensOnlyAFewBoxesAndTheTimerLivesOn) {
     });
     headless::At(2000, [&] {
         openAfterSecondFlood = headless::MessageBoxes().size();
-        for (std::size_t i = 0; i < openAfterSecondFlood; ++i) {
-            headless::At(2000 + 100 * (i + 1), [] { headless::PressOk(); });
-        }
-        headless::At(2000 + 100 * (openAfterSecondFlood + 1),
-                     [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+        CloseBoxesThenQuit(2000, 100, openAfterSecondFlood);
     });
     EXPECT_EQ(program_run::Run("600"), 0);
     EXPECT_EQ(openAfterFlood, AboutBoxesAtMost);
@@ -69,11 +73,7 @@ TEST(ShellHostileInput, F1BeyondTheBoundBringsTheNewestBoxToTheFront) {
         trace = headless::TakeTrace();
         raisedAfter = headless::Desktop().raised;
         openAfter = headless::MessageBoxes().size();
-        for (std::size_t i = 0; i < openAfter; ++i) {
-            headless::At(30 + 10 * (i + 1), [] { headless::PressOk(); });
-        }
-        headless::At(30 + 10 * (openAfter + 1),
-                     [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+        CloseBoxesThenQuit(30, 10, openAfter);
     });
     EXPECT_EQ(program_run::Run("600"), 0);
     ASSERT_EQ(opened.size(), AboutBoxesAtMost);

@@ -7,9 +7,9 @@
 //   handling), the message queue (GetMessageA, TranslateMessage, DispatchMessageA, SendMessageA,
 //   PostQuitMessage, RegisterWindowMessageA), painting (BeginPaint, EndPaint, InvalidateRect),
 //   window timers that fire only when the queue is empty and keep their phase, pointer capture,
-//   SetForegroundWindow, SetActiveWindow, SendInput (keyboard only), FlashWindowEx, MessageBeep,
-//   MessageBoxA (our own box with a nested loop), LoadIconA (the program's own icons) and
-//   LoadCursorA.
+//   SetForegroundWindow, SetActiveWindow, FindWindowA (top-level windows, in stacking order),
+//   SendInput (keyboard only), FlashWindowEx, MessageBeep, MessageBoxA (our own box of the
+//   dialog class, with a nested loop), LoadIconA (the program's own icons) and LoadCursorA.
 // - GDI32: pens, brushes and fonts with GDI's selection and deletion rules, Rectangle, MoveToEx,
 //   LineTo, Arc, Pie, TextOutA, SetTextColor, SetBkMode, SetTextAlign.
 // - KERNEL32 and WINMM: GetModuleHandleA, Beep, timeGetTime.

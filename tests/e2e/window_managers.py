@@ -23,18 +23,21 @@ from e2e import Failure, WHITE, check, run, wait_for
 
 HERE = pathlib.Path(__file__).resolve().parent
 
-I3_CONFIG = "# No bar, no wizard: only the window manager.\nfont pango:monospace 8\n"
+I3_CONFIG = "# i3 config file (v4)\n# No bar, no wizard: only the window manager.\nfont pango:monospace 8\n"
+# A layout that insists on its own size: the timer tiled, not floating as its fixed size asks.
+I3_TILED_CONFIG = I3_CONFIG + 'for_window [title="^Ovenbell$"] floating disable\n'
 
 # How each window manager is started headless: its command, given a home of its own, which is
 # where some of them write their settings.
 WINDOW_MANAGERS = {
     "i3": lambda home: ["i3", "-c", str(home / "i3config")],
+    "i3 (tiled)": lambda home: ["i3", "-c", str(home / "i3tiled")],
     "openbox": lambda home: ["openbox", "--sm-disable"],
     "xfwm4": lambda home: ["xfwm4", "--compositor=off", "--sm-client-disable"],
     "metacity": lambda home: ["metacity", "--sm-disable", "--no-composite"],
     "marco": lambda home: ["marco", "--sm-disable", "--no-composite"],
     "mutter": lambda home: ["mutter", "--x11", "--sm-disable"],
-    "fluxbox": lambda home: ["fluxbox"],
+    "fluxbox": lambda home: ["fluxbox", "-rc", str(home / "fluxbox-init")],
     "icewm": lambda home: ["icewm"],
 }
 
@@ -113,8 +116,34 @@ def asks_for_attention(desktop, window):
     return urgent or "_NET_WM_STATE_DEMANDS_ATTENTION" in states
 
 
-def open_other_window(scenario, title):
-    other = subprocess.Popen(["xmessage", "-name", "other", "-title", title, title],
+def fixed_size(desktop, window):
+    """The size the window asks to keep: its minimum size, which is its maximum too."""
+    out = run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"], env=desktop.env()).stdout
+    for line in out.splitlines():
+        if "minimum size:" in line:
+            width, _, height = line.split(":")[1].split()
+            return int(width), int(height)
+    raise Failure("the window asks for no minimum size")
+
+
+def whole_window(desktop, window):
+    x, y, width, height = desktop.geometry(window)
+    return desktop.grab().crop((x, y, x + width, y + height))
+
+
+class Program(e2e.Program):
+    """The program, whose face is at its window's top left, whatever size a window manager that
+    insists on its own gives the window."""
+
+    def window_image(self):
+        image, origin = super().window_image()
+        width, height = fixed_size(self.desktop, self.window)
+        return image.crop((0, 0, min(width, image.width), min(height, image.height))), origin
+
+
+def open_other_window(scenario, title, geometry=None):
+    placed = ["-geometry", geometry] if geometry else []
+    other = subprocess.Popen(["xmessage", "-name", "other", "-title", title, *placed, title],
                              env=scenario.desktop.env(), stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
     scenario.others.append(other)
@@ -149,8 +178,9 @@ def check_fixed_size(s, program):
     """Fullscreen, maximise and a resize asked of the window manager: the window goes back to
     its size and every pixel of it is the face as before."""
     desktop = s.desktop
-    x, y, width, height = desktop.geometry(program.window)
-    before, _ = program.window_image()
+    x, y, _, _ = desktop.geometry(program.window)
+    width, height = fixed_size(desktop, program.window)
+    before = whole_window(desktop, program.window).crop((0, 0, width, height))
     # The label's cell in the window's pixels.
     left, top = program.client[0] - x, program.client[1] - y
     label = (left + e2e.DIAL_RIGHT, top + e2e.LABEL_TOP, program.client[2] - x,
@@ -166,7 +196,7 @@ def check_fixed_size(s, program):
         time.sleep(s.seconds(1))
 
         def restored():
-            image, _ = program.window_image()
+            image = whole_window(desktop, program.window)
             if image.size == before.size:
                 return same_face(image, before, label)
             # A layout that insists on its own size: the face at the top left, the face's
@@ -181,8 +211,8 @@ def check_fixed_size(s, program):
                     and "insisted")
 
         def last_seen():
-            image, _ = program.window_image()
-            image.save(s.options.out / f"{s.name}-{name}.png")
+            image = whole_window(desktop, program.window)
+            image.save(s.options.out / f"{s.name}-{name}.png".replace(" ", "-"))
             return f"{image.width}x{image.height}"
 
         try:
@@ -196,10 +226,21 @@ def check_fixed_size(s, program):
     program.client = program.find_client()
 
 
+def overlap(desktop, one, other):
+    x1, y1, w1, h1 = desktop.geometry(frame(desktop, one))
+    x2, y2, w2, h2 = desktop.geometry(frame(desktop, other))
+    return x1 < x2 + w2 and x2 < x1 + w1 and y1 < y2 + h2 and y2 < y1 + h1
+
+
 def check_stays_above(s, program):
-    other = open_other_window(s, "Other window")
+    """A window activated over the timer's place does not cover it: the face stays in sight."""
+    x, y, _, _ = s.desktop.geometry(frame(s.desktop, program.window))
+    other = open_other_window(s, "Other window", f"500x300+{x}+{y}")
     time.sleep(s.seconds(0.5))
-    check(above(s.desktop, program.window, other), "a newly activated window covers the timer")
+    check(not overlap(s.desktop, program.window, other)
+          or above(s.desktop, program.window, other), "a newly activated window covers the timer")
+    program.client = program.find_client()
+    check(e2e.is_stopped_face(program.face()), "the face is not in sight")
 
 
 def check_keys(s, program):
@@ -222,8 +263,6 @@ def check_about_boxes(s, program):
     program.keys("F1")
     first = wait_for(lambda: desktop.find_window(title), s.seconds(10),
                      "F1 did not open the About box")[0]
-    check(box_type(s, first) == ["_NET_WM_WINDOW_TYPE_DIALOG"],
-          f"the About box's type is {box_type(s, first) or 'not set'}")
     wait_for(lambda: above(desktop, first, program.window), s.seconds(3),
              "the About box opened below the timer")
     # Activated, the timer may come above the first box, as its activation would bring it above
@@ -236,6 +275,9 @@ def check_about_boxes(s, program):
              "the second About box opened below the timer")
     wait_for(lambda: above(desktop, second, first), s.seconds(3),
              "the newer About box is below the older one")
+    for box in (first, second):
+        check(box_type(s, box) == ["_NET_WM_WINDOW_TYPE_DIALOG"],
+              f"an About box's type is {box_type(s, box) or 'not set'}")
     for box in (second, first):
         desktop.xdotool("windowactivate", "--sync", box)
         desktop.xdotool("key", "Return")
@@ -307,6 +349,11 @@ class Scenario(e2e.Scenario):
         self.notes = []
         self.results = []
 
+    def launch(self, argument):
+        program = Program(self, argument)
+        self.programs.append(program)
+        return program
+
     def step(self, name, act):
         started = time.monotonic()
         try:
@@ -332,9 +379,13 @@ class Scenario(e2e.Scenario):
 
 def run_window_manager(name, options):
     """Runs every check under one window manager: (results, notes), or the reason it skipped."""
-    home = pathlib.Path(tempfile.mkdtemp(prefix=f"ovenbell-{name}-"))
+    home = pathlib.Path(tempfile.mkdtemp(prefix="ovenbell-wm-"))
     (home / "i3config").write_text(I3_CONFIG)
-    log = open(options.out / f"{name}.log", "w")
+    (home / "i3tiled").write_text(I3_TILED_CONFIG)
+    # No wallpaper: a failed one is told in a window of its own, at any moment.
+    (home / "fluxbox-overlay").write_text("background: none\n")
+    (home / "fluxbox-init").write_text(f"session.styleOverlay: {home / 'fluxbox-overlay'}\n")
+    log = open(options.out / f"{name.replace(' ', '-')}.log", "w")
     desktop = None
     try:
         try:

@@ -10,7 +10,6 @@ that run is a failure, as is any failed check. Uses tests/e2e/e2e.py's display a
 """
 
 import argparse
-import os
 import pathlib
 import shutil
 import subprocess
@@ -23,7 +22,8 @@ from e2e import Failure, WHITE, check, run, wait_for
 
 HERE = pathlib.Path(__file__).resolve().parent
 
-I3_CONFIG = "# i3 config file (v4)\n# No bar, no wizard: only the window manager.\nfont pango:monospace 8\n"
+# No bar, no wizard: only the window manager.
+I3_CONFIG = "# i3 config file (v4)\nfont pango:monospace 8\n"
 # A layout that insists on its own size: the timer tiled, not floating as its fixed size asks.
 I3_TILED_CONFIG = I3_CONFIG + 'for_window [title="^Ovenbell$"] floating disable\n'
 
@@ -75,7 +75,6 @@ def window_manager_starter(name, home, log):
 
 def frame(desktop, window):
     """The root's child that holds the window: its frame, or the window itself."""
-    root = None
     while True:
         out = run(["xwininfo", "-tree", "-id", str(window)], env=desktop.env()).stdout
         fields = dict(line.strip().split(": ", 1) for line in out.splitlines()
@@ -434,11 +433,8 @@ def main():
         rows.append((name, results, notes, time.monotonic() - started))
 
     # The table: one row per window manager, one column per check.
-    columns = [name for name, _, _ in rows[0][1]] if rows and rows[0][1] else []
-    for _, results, _, _ in rows:
-        if results:
-            columns = [name for name, _, _ in results]
-            break
+    columns = next(([check_name for check_name, _, _ in results]
+                    for _, results, _, _ in rows if results), [])
     print()
     print("| window manager | " + " | ".join(columns) + " | notes |")
     print("| --- | " + " | ".join("---" for _ in columns) + " | --- |")

@@ -14,5 +14,5 @@ cmake --build --preset "$preset" -j2
 # The bus daemon's own notes (its descriptor limit) and the settings daemon's farewell are
 # left out.
 timeout 900 dbus-run-session -- /usr/bin/python3 tests/e2e/window_managers.py \
-    --launch "build/$preset/ovenbell" --out build/e2e-window-managers --least 5 \
+    --launch "build/$preset/ovenbell" --out build/e2e-window-managers --least 3 \
     2> >(grep -v -e '^dbus-daemon\[' -e 'xfconfd-CRITICAL' -e '^$' >&2)

@@ -2,9 +2,9 @@
 // requests of the desktop's conventions (EWMH) that these take.
 #include "x11/window_manager.h"
 
-#include <algorithm>
-
 #include <X11/Xatom.h>
+
+#include <algorithm>
 
 namespace standin::x11 {
 

@@ -53,8 +53,8 @@ class WindowManager {
 
     Display* display_;
     ::Window root_;
-    Atom state_, fullscreen_, maximizedVert_, maximizedHorz_, windowType_, dialogType_,
-        restack_, userTime_;
+    Atom state_, fullscreen_, maximizedVert_, maximizedHorz_, windowType_, dialogType_, restack_,
+        userTime_;
     std::map<::Window, Fixed> fixed_;
     // Open boxes, oldest first.
     std::vector<::Window> boxes_;

@@ -60,11 +60,13 @@ def run(args, timeout=10, env=None):
 
 
 class Desktop:
-    """An X display with a window manager: our own Xvfb + jwm, or one given by --display."""
+    """An X display with a window manager: our own Xvfb + jwm (or the window manager that
+    `start_window_manager` starts), or one given by --display."""
 
-    def __init__(self, display, size="1024x768"):
+    def __init__(self, display, size="1024x768", start_window_manager=None):
         self.processes = []
         self.display = display
+        self.start_window_manager = start_window_manager or Desktop.start_jwm
         if not display:
             try:
                 self.start(size)
@@ -91,6 +93,9 @@ class Desktop:
         os.close(read_end)
         check(number.strip().isdigit(), "Xvfb did not report a display number")
         self.display = ":" + number.decode().strip()
+        self.start_window_manager(self)
+
+    def start_jwm(self):
         jwm = subprocess.Popen(["jwm", "-f", str(HERE / "jwmrc.xml")], env=self.env(),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(jwm)

@@ -24,6 +24,7 @@
 #include "x11/input.h"
 #include "x11/keys.h"
 #include "x11/present.h"
+#include "x11/window_manager.h"
 
 // After the stand-in's headers: Xlib's macros (None, Bool, Status, ...) must not reach them.
 #include <X11/XKBlib.h>
@@ -61,7 +62,8 @@ class X11Host final : public Host {
         : display_(display),
           visual_(visual),
           scale_(scale),
-          presenter_(std::make_unique<x11::Presenter>(display, visual)) {
+          presenter_(std::make_unique<x11::Presenter>(display, visual)),
+          windowManager_(display, RootWindow(display, visual.screen)) {
         const int screen = visual.screen;
         root_ = RootWindow(display, screen);
         colormap_ = XCreateColormap(display, root_, visual.visual, AllocNone);
@@ -112,11 +114,13 @@ class X11Host final : public Host {
         attributes.colormap = colormap_;
         attributes.border_pixel = 0;
         attributes.background_pixmap = None;
-        // Structure: the window's unmapping and its destruction by another client; crossings: the
-        // end of a pointer grab that we did not ask for.
+        // Structure: the window's unmapping, its size and its destruction by another client;
+        // crossings: the end of a pointer grab that we did not ask for; properties: the states
+        // the window manager gives it.
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                                 ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
-                                StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
+                                StructureNotifyMask | EnterWindowMask | LeaveWindowMask |
+                                PropertyChangeMask;
         const ::Window native = XCreateWindow(
             display_, root_, x, y, width, height, 0, visual_.depth, InputOutput, visual_.visual,
             CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
@@ -124,6 +128,9 @@ class X11Host final : public Host {
         window.native = reinterpret_cast<void*>(native);
         byNative_[native] = window.handle;
         presenter_->WindowCreated(native);
+        // The stand-in's own windows are its message boxes.
+        windowManager_.Created(native, static_cast<int>(width), static_cast<int>(height),
+                               !window.byProgram);
 
         // A fixed size, and a place only where one was asked for.
         XSizeHints* size = XAllocSizeHints();
@@ -171,6 +178,7 @@ class X11Host final : public Host {
             byNative_.erase(native);
             flashEnds_.erase(window.handle);
             presenter_->Forget(native);
+            windowManager_.Forget(native);
             XDestroyWindow(display_, native);
             XFlush(display_);
         }
@@ -181,6 +189,7 @@ class X11Host final : public Host {
         const ::Window native = NativeOf(window);
         if (native == 0) return;
         if (shown) {
+            if (!window.byProgram) windowManager_.BoxShowing(native, input_.LastEventTime());
             XMapRaised(display_, native);
             if (!autoRepeatDetectable_) {
                 // Auto-repeat then comes as presses alone, not as release-press pairs. Asked
@@ -391,7 +400,10 @@ class X11Host final : public Host {
         const std::uint64_t now = NowMs();
         for (auto it = flashEnds_.begin(); it != flashEnds_.end();) {
             if (it->second <= now) {
-                if (Window* window = FindWindow(it->first); window && NativeOf(*window)) {
+                // Unseen, it keeps asking, as the platform's taskbar button stays lit after its
+                // flashes until the window is activated; its focus ends the request.
+                if (Window* window = FindWindow(it->first);
+                    window && NativeOf(*window) && windowManager_.HasFocus(NativeOf(*window))) {
                     SetUrgent(NativeOf(*window), false);
                 }
                 it = flashEnds_.erase(it);
@@ -412,7 +424,19 @@ class X11Host final : public Host {
                     presenter_->DrawClientEdge(*window);
                     presenter_->SendPixels(
                         *window, RECT{0, 0, window->clientWidth, window->clientHeight}, true);
+                    presenter_->FillSurplus(*window);
                 }
+                break;
+            case ConfigureNotify:
+                presenter_->Resized(*window, event.xconfigure.width, event.xconfigure.height);
+                windowManager_.Configured(NativeOf(*window), event.xconfigure.width,
+                                          event.xconfigure.height);
+                break;
+            case PropertyNotify:
+                windowManager_.PropertyChanged(NativeOf(*window), event.xproperty.atom);
+                break;
+            case MapNotify:
+                if (!window->byProgram) windowManager_.BoxMapped(NativeOf(*window));
                 break;
             case ClientMessage:
                 TranslateClientMessage(handle, event.xclient);
@@ -438,6 +462,7 @@ class X11Host final : public Host {
         byNative_.erase(native);
         flashEnds_.erase(window.handle);
         presenter_->Forget(native);
+        windowManager_.Forget(native);
         window.native = nullptr;
         Destroy(window.handle);
     }
@@ -464,6 +489,7 @@ class X11Host final : public Host {
     Colormap colormap_ = 0;
     std::unique_ptr<x11::Presenter> presenter_;
     x11::Input input_;
+    x11::WindowManager windowManager_;
     Atoms atoms_{};
     std::map<::Window, HWND> byNative_;
     std::map<HWND, std::uint64_t> flashEnds_;

@@ -39,6 +39,7 @@ void Presenter::WindowCreated(::Window native) {
 
 void Presenter::Forget(::Window native) {
     shown_.erase(native);
+    surplus_.erase(native);
 }
 
 // Puts what differs in `area` from what the window last showed (all of it with `whole`)
@@ -97,7 +98,55 @@ void Presenter::SendPixels(Window& window, const RECT& area, bool whole) {
     }
     image->data = nullptr;
     XDestroyImage(image);
+    // A flash changes the background: the surplus follows it.
+    if (const auto found = surplus_.find(native);
+        found != surplus_.end() && found->second.colour != Background(window)) {
+        FillSurplus(window);
+    }
     SendQueued(display_);
+}
+
+void Presenter::Resized(const Window& window, int width, int height) {
+    const ::Window native = NativeOf(window);
+    const int edge = EdgeWidth(window);
+    if (width <= DeviceWidth(window) + 2 * edge && height <= DeviceHeight(window) + 2 * edge) {
+        surplus_.erase(native);
+    } else {
+        surplus_[native] = Surplus{width, height, std::nullopt};
+    }
+}
+
+// The face's top-right pixel, which no text or dial reaches.
+std::optional<std::uint32_t> Presenter::Background(const Window& window) const {
+    if (window.surface == nullptr) return std::nullopt;
+    cairo_surface_flush(window.surface);
+    const auto* data =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(window.surface));
+    const int width = cairo_image_surface_get_width(window.surface);
+    if (data == nullptr || width == 0) return std::nullopt;
+    return data[width - 1] & 0xFFFFFF;
+}
+
+void Presenter::FillSurplus(const Window& window) {
+    const ::Window native = NativeOf(window);
+    const auto found = surplus_.find(native);
+    if (native == 0 || found == surplus_.end()) return;
+    Surplus& surplus = found->second;
+    surplus.colour = Background(window);
+    if (!surplus.colour) return;
+    const int edge = EdgeWidth(window);
+    const int faceWidth = DeviceWidth(window) + 2 * edge;
+    const int faceHeight = DeviceHeight(window) + 2 * edge;
+    XSetForeground(display_, gc_, *surplus.colour);
+    if (surplus.width > faceWidth) {
+        XFillRectangle(display_, native, gc_, faceWidth, 0,
+                       static_cast<unsigned>(surplus.width - faceWidth),
+                       static_cast<unsigned>(surplus.height));
+    }
+    if (surplus.height > faceHeight) {
+        XFillRectangle(display_, native, gc_, 0, faceHeight, static_cast<unsigned>(faceWidth),
+                       static_cast<unsigned>(surplus.height - faceHeight));
+    }
 }
 
 void Presenter::DrawClientEdge(const Window& window) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "x11/native.h"
@@ -22,13 +23,27 @@ class Presenter {
     void Forget(::Window native);
     void SendPixels(Window& window, const RECT& area, bool whole);
     void DrawClientEdge(const Window& window);
+    // The window manager made the X window this size; what lies beyond the face then shows the
+    // face's background, never stale pixels.
+    void Resized(const Window& window, int width, int height);
+    void FillSurplus(const Window& window);
 
   private:
+    std::optional<std::uint32_t> Background(const Window& window) const;
+
     Display* display_;
     XVisualInfo visual_;
     GC gc_ = nullptr;
     // What each X window shows, as the client area's rows were when last sent.
     std::map<::Window, std::vector<std::uint32_t>> shown_;
+    struct Surplus {
+        int width = 0;
+        int height = 0;
+        // The colour it was last filled with.
+        std::optional<std::uint32_t> colour;
+    };
+    // X windows made larger than their face, with their size.
+    std::map<::Window, Surplus> surplus_;
 };
 
 }  // namespace standin::x11

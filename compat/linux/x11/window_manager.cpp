@@ -1,0 +1,152 @@
+// The fixed size held against the window manager, the boxes above the timer, and the focus: the
+// requests of the desktop's conventions (EWMH) that these take.
+#include "x11/window_manager.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+
+namespace standin::x11 {
+
+namespace {
+
+// _NET_WM_STATE's actions, and _NET_RESTACK_WINDOW's source for a pager, which window managers
+// obey rather than weigh as an application's wish.
+constexpr long StateRemove = 0;
+constexpr long SourcePager = 2;
+
+}  // namespace
+
+WindowManager::WindowManager(Display* display, ::Window root) : display_(display), root_(root) {
+    const char* names[] = {"_NET_WM_STATE",
+                           "_NET_WM_STATE_FULLSCREEN",
+                           "_NET_WM_STATE_MAXIMIZED_VERT",
+                           "_NET_WM_STATE_MAXIMIZED_HORZ",
+                           "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_DIALOG",
+                           "_NET_RESTACK_WINDOW",
+                           "_NET_WM_USER_TIME"};
+    Atom atoms[8];
+    XInternAtoms(display, const_cast<char**>(names), 8, False, atoms);
+    state_ = atoms[0];
+    fullscreen_ = atoms[1];
+    maximizedVert_ = atoms[2];
+    maximizedHorz_ = atoms[3];
+    windowType_ = atoms[4];
+    dialogType_ = atoms[5];
+    restack_ = atoms[6];
+    userTime_ = atoms[7];
+}
+
+void WindowManager::Created(::Window native, int width, int height, bool box) {
+    fixed_[native] = Fixed{width, height, std::nullopt};
+    if (box) {
+        XChangeProperty(display_, native, windowType_, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&dialogType_), 1);
+    }
+}
+
+void WindowManager::Forget(::Window native) {
+    fixed_.erase(native);
+    std::erase(boxes_, native);
+}
+
+void WindowManager::Configured(::Window native, int width, int height) {
+    const auto found = fixed_.find(native);
+    if (found == fixed_.end()) return;
+    Fixed& fixed = found->second;
+    if (width == fixed.width && height == fixed.height) {
+        fixed.refused.reset();
+        return;
+    }
+    if (fixed.refused == std::pair{width, height}) return;
+    fixed.refused = std::pair{width, height};
+    DropImposedStates(native);
+    XResizeWindow(display_, native, static_cast<unsigned>(fixed.width),
+                  static_cast<unsigned>(fixed.height));
+    XFlush(display_);
+}
+
+void WindowManager::PropertyChanged(::Window native, Atom property) {
+    if (property == state_ && fixed_.contains(native)) {
+        DropImposedStates(native);
+        XFlush(display_);
+    }
+}
+
+void WindowManager::BoxShowing(::Window native, ::Time userTime) {
+    if (userTime == CurrentTime) return;
+    const long time = static_cast<long>(userTime);
+    XChangeProperty(display_, native, userTime_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&time), 1);
+}
+
+void WindowManager::BoxMapped(::Window native) {
+    std::erase(boxes_, native);
+    boxes_.push_back(native);
+    RaiseBoxes();
+}
+
+bool WindowManager::HasFocus(::Window native) const {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus == native;
+}
+
+// Only the states it holds: asking to remove one it lacks would be a request for nothing.
+void WindowManager::DropImposedStates(::Window native) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, native, state_, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) != Success) {
+        return;
+    }
+    bool fullscreen = false, maximized = false;
+    if (data != nullptr && format == 32) {
+        const auto* states = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            fullscreen = fullscreen || states[i] == fullscreen_;
+            maximized = maximized || states[i] == maximizedVert_ || states[i] == maximizedHorz_;
+        }
+    }
+    if (data != nullptr) XFree(data);
+    if (fullscreen) SendState(native, StateRemove, fullscreen_, 0);
+    if (maximized) SendState(native, StateRemove, maximizedVert_, maximizedHorz_);
+}
+
+// Oldest first, so that the newest ends on top. Both ways: some managers obey only the
+// restacking message, others only the raise.
+void WindowManager::RaiseBoxes() {
+    for (const ::Window box : boxes_) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = box;
+        event.xclient.message_type = restack_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = SourcePager;
+        event.xclient.data.l[1] = 0;
+        event.xclient.data.l[2] = Above;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XRaiseWindow(display_, box);
+    }
+    XFlush(display_);
+}
+
+void WindowManager::SendState(::Window native, long action, Atom first, Atom second) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = native;
+    event.xclient.message_type = state_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = action;
+    event.xclient.data.l[1] = static_cast<long>(first);
+    event.xclient.data.l[2] = static_cast<long>(second);
+    event.xclient.data.l[3] = SourcePager;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+}  // namespace standin::x11

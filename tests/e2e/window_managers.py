@@ -1,0 +1,460 @@
+#!/usr/bin/python3
+"""The timer under real window managers: one table of checks, run under each window manager in a
+virtual X display of its own, one row of results per window manager.
+
+    tests/e2e/window_managers.py --launch build/linux-release/ovenbell [--only i3,openbox]
+
+Some window managers want a session bus: run it under dbus-run-session. A window manager that
+is not installed or does not start is reported as skipped with its reason; fewer than --least
+that run is a failure, as is any failed check. Uses tests/e2e/e2e.py's display and driver.
+"""
+
+import argparse
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import e2e
+from e2e import Failure, WHITE, check, run, wait_for
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+# No bar, no wizard: only the window manager.
+I3_CONFIG = "# i3 config file (v4)\nfont pango:monospace 8\n"
+# A layout that insists on its own size: the timer tiled, not floating as its fixed size asks.
+I3_TILED_CONFIG = I3_CONFIG + 'for_window [title="^Ovenbell$"] floating disable\n'
+
+# How each window manager is started headless: its command, given a home of its own, which is
+# where some of them write their settings.
+WINDOW_MANAGERS = {
+    "i3": lambda home: ["i3", "-c", str(home / "i3config")],
+    "i3 (tiled)": lambda home: ["i3", "-c", str(home / "i3tiled")],
+    "openbox": lambda home: ["openbox", "--sm-disable"],
+    "xfwm4": lambda home: ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "metacity": lambda home: ["metacity", "--sm-disable", "--no-composite"],
+    "marco": lambda home: ["marco", "--sm-disable", "--no-composite"],
+    "mutter": lambda home: ["mutter", "--x11", "--sm-disable"],
+    "fluxbox": lambda home: ["fluxbox", "-rc", str(home / "fluxbox-init")],
+    "icewm": lambda home: ["icewm"],
+}
+
+
+class Skipped(Exception):
+    pass
+
+
+def window_manager_starter(name, home, log):
+    def start(desktop):
+        command = WINDOW_MANAGERS[name](home)
+        if shutil.which(command[0]) is None:
+            raise Skipped(f"{command[0]} is not installed")
+        env = dict(desktop.env(), HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"))
+        process = subprocess.Popen(command, env=env, stdout=log, stderr=log)
+        desktop.processes.append(process)
+
+        def ready():
+            if process.poll() is not None:
+                raise Skipped(f"{name} ended with code {process.returncode} on start")
+            return run(["wmctrl", "-m"], env=desktop.env()).returncode == 0
+
+        try:
+            wait_for(ready, 20, "")
+        except Failure:
+            raise Skipped(f"{name} did not answer as a window manager within 20 s")
+        # Its first moments go to setting itself up: panels, themes, key bindings.
+        time.sleep(1)
+
+    return start
+
+
+# --- What the window manager shows -----------------------------------------------------------
+
+
+def frame(desktop, window):
+    """The root's child that holds the window: its frame, or the window itself."""
+    while True:
+        out = run(["xwininfo", "-tree", "-id", str(window)], env=desktop.env()).stdout
+        fields = dict(line.strip().split(": ", 1) for line in out.splitlines()
+                      if line.strip().startswith(("Root window id", "Parent window id")))
+        root = int(fields["Root window id"].split()[0], 16)
+        parent = int(fields["Parent window id"].split()[0], 16)
+        if parent == root:
+            return window
+        window = parent
+
+
+def stacking(desktop):
+    """The root's children, bottom first."""
+    out = run(["xwininfo", "-root", "-children"], env=desktop.env()).stdout
+    ids = [int(line.split()[0], 16) for line in out.splitlines()
+           if line.strip().startswith("0x")]
+    # xwininfo lists them top first.
+    return list(reversed(ids))
+
+
+def above(desktop, upper, lower):
+    order = stacking(desktop)
+    return order.index(frame(desktop, upper)) > order.index(frame(desktop, lower))
+
+
+def property_values(desktop, window, name, form):
+    out = run(["xprop", "-id", str(window), "-notype", "-f", name, form, "=$0+", name],
+              env=desktop.env()).stdout
+    _, _, values = out.partition("=")
+    return [v.strip() for v in values.split(",") if v.strip()]
+
+
+def asks_for_attention(desktop, window):
+    """The urgency hint or the demands-attention state."""
+    hints = property_values(desktop, window, "WM_HINTS", "32i")
+    urgent = bool(hints) and hints[0].lstrip("-").isdigit() and int(hints[0]) & 256 != 0
+    states = property_values(desktop, window, "_NET_WM_STATE", "32a")
+    return urgent or "_NET_WM_STATE_DEMANDS_ATTENTION" in states
+
+
+def fixed_size(desktop, window):
+    """The size the window asks to keep: its minimum size, which is its maximum too."""
+    out = run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"], env=desktop.env()).stdout
+    for line in out.splitlines():
+        if "minimum size:" in line:
+            width, _, height = line.split(":")[1].split()
+            return int(width), int(height)
+    raise Failure("the window asks for no minimum size")
+
+
+def whole_window(desktop, window):
+    x, y, width, height = desktop.geometry(window)
+    return desktop.grab().crop((x, y, x + width, y + height))
+
+
+class Program(e2e.Program):
+    """The program, whose face is at its window's top left, whatever size a window manager that
+    insists on its own gives the window."""
+
+    def window_image(self):
+        image, origin = super().window_image()
+        width, height = fixed_size(self.desktop, self.window)
+        return image.crop((0, 0, min(width, image.width), min(height, image.height))), origin
+
+
+def open_other_window(scenario, title, geometry=None):
+    placed = ["-geometry", geometry] if geometry else []
+    other = subprocess.Popen(["xmessage", "-name", "other", "-title", title, *placed, title],
+                             env=scenario.desktop.env(), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    scenario.others.append(other)
+    window = wait_for(lambda: scenario.desktop.find_window(title), scenario.seconds(10),
+                      f"the window '{title}' did not appear")[0]
+    scenario.desktop.xdotool("windowactivate", "--sync", window)
+    wait_for(lambda: scenario.desktop.active_window() == window, scenario.seconds(5),
+             f"the window '{title}' did not take the focus")
+    return window
+
+
+# --- The checks --------------------------------------------------------------------------------
+
+
+def same_face(image, before, label):
+    """Whether the window's image shows the face as `before` did: the same pixels but in the
+    end-time label, which moves on with the clock, and there only the label's greys on white."""
+    if image.size != before.size:
+        return False
+    for j in range(image.height):
+        for i in range(image.width):
+            now, then = image.getpixel((i, j)), before.getpixel((i, j))
+            if label[0] <= i < label[2] and label[1] <= j < label[3]:
+                if not (now[0] == now[1] == now[2] >= 100):
+                    return False
+            elif now != then:
+                return False
+    return True
+
+
+def check_fixed_size(s, program):
+    """Fullscreen, maximise and a resize asked of the window manager: the window goes back to
+    its size and every pixel of it is the face as before."""
+    desktop = s.desktop
+    x, y, _, _ = desktop.geometry(program.window)
+    width, height = fixed_size(desktop, program.window)
+    before = whole_window(desktop, program.window).crop((0, 0, width, height))
+    # The label's cell in the window's pixels.
+    left, top = program.client[0] - x, program.client[1] - y
+    label = (left + e2e.DIAL_RIGHT, top + e2e.LABEL_TOP, program.client[2] - x,
+             program.client[3] - y)
+    requests = [
+        ("fullscreen", ["-b", "add,fullscreen"]),
+        ("maximise", ["-b", "add,maximized_vert,maximized_horz"]),
+        ("resize", ["-e", f"0,-1,-1,{width * 2},{height * 3}"]),
+    ]
+    for name, arguments in requests:
+        run(["wmctrl", "-i", "-r", hex(program.window), *arguments], env=desktop.env())
+        # Time for the window manager to act on it before the window is judged.
+        time.sleep(s.seconds(1))
+
+        def restored():
+            image = whole_window(desktop, program.window)
+            if image.size == before.size:
+                return same_face(image, before, label)
+            # A layout that insists on its own size: the face at the top left, the face's
+            # background everywhere else.
+            if image.width < before.width or image.height < before.height:
+                return False
+            beyond = [image.crop((before.width, 0, image.width, image.height)),
+                      image.crop((0, before.height, before.width, image.height))]
+            return (same_face(image.crop((0, 0, before.width, before.height)), before, label)
+                    and all(colour == WHITE for part in beyond if part.width and part.height
+                            for _, colour in part.getcolors(1 << 24))
+                    and "insisted")
+
+        def last_seen():
+            image = whole_window(desktop, program.window)
+            image.save(s.options.out / f"{s.name}-{name}.png".replace(" ", "-"))
+            return f"{image.width}x{image.height}"
+
+        try:
+            how = wait_for(restored, s.seconds(5), "")
+        except Failure:
+            raise Failure(f"after {name} the window is {last_seen()}, not {width}x{height} "
+                          "showing only its face")
+        if how == "insisted":
+            s.notes.append(f"{name}: kept at {last_seen()}, clean")
+    # The window manager may have put it elsewhere.
+    program.client = program.find_client()
+
+
+def overlap(desktop, one, other):
+    x1, y1, w1, h1 = desktop.geometry(frame(desktop, one))
+    x2, y2, w2, h2 = desktop.geometry(frame(desktop, other))
+    return x1 < x2 + w2 and x2 < x1 + w1 and y1 < y2 + h2 and y2 < y1 + h1
+
+
+def check_stays_above(s, program):
+    """A window activated over the timer's place does not cover it: the face stays in sight."""
+    x, y, _, _ = s.desktop.geometry(frame(s.desktop, program.window))
+    other = open_other_window(s, "Other window", f"500x300+{x}+{y}")
+    time.sleep(s.seconds(0.5))
+    check(not overlap(s.desktop, program.window, other)
+          or above(s.desktop, program.window, other), "a newly activated window covers the timer")
+    program.client = program.find_client()
+    check(e2e.is_stopped_face(program.face()), "the face is not in sight")
+
+
+def check_keys(s, program):
+    """Once it has the focus, Up changes the setting."""
+    before = program.face().time_region()
+    program.keys("Up")
+    program.wait_face(lambda f: e2e.is_stopped_face(f) and f.time_region() != before,
+                      "Up did not change the setting once the timer had the focus")
+
+
+def box_type(s, box):
+    return property_values(s.desktop, box, "_NET_WM_WINDOW_TYPE", "32a")
+
+
+def check_about_boxes(s, program):
+    """F1's box opens above the timer, as a dialog; a second one, asked for from the timer once
+    it has the focus again, opens above it and the first. Enter closes each."""
+    desktop = s.desktop
+    title = "Ovenbell - About"
+    program.keys("F1")
+    first = wait_for(lambda: desktop.find_window(title), s.seconds(10),
+                     "F1 did not open the About box")[0]
+    wait_for(lambda: above(desktop, first, program.window), s.seconds(3),
+             "the About box opened below the timer")
+    # Activated, the timer may come above the first box, as its activation would bring it above
+    # any other window.
+    program.keys("F1")
+    boxes = wait_for(lambda: len(desktop.find_window(title)) == 2 and desktop.find_window(title),
+                     s.seconds(10), "F1 on the timer did not open a second About box")
+    second = next(b for b in boxes if b != first)
+    wait_for(lambda: above(desktop, second, program.window), s.seconds(3),
+             "the second About box opened below the timer")
+    wait_for(lambda: above(desktop, second, first), s.seconds(3),
+             "the newer About box is below the older one")
+    for box in (first, second):
+        check(box_type(s, box) == ["_NET_WM_WINDOW_TYPE_DIALOG"],
+              f"an About box's type is {box_type(s, box) or 'not set'}")
+    for box in (second, first):
+        desktop.xdotool("windowactivate", "--sync", box)
+        desktop.xdotool("key", "Return")
+        wait_for(lambda: box not in desktop.find_window(title), s.seconds(10),
+                 "Enter did not close an About box")
+    check(program.process.poll() is None, "closing the About boxes ended the program")
+
+
+def check_escape(s, program):
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
+def check_close_box(s):
+    program = s.launch("90")
+    run(["wmctrl", "-i", "-c", hex(program.window)], env=s.desktop.env())
+    program.expect_exit("the close request")
+
+
+def check_attention(s):
+    """Started with 3 while another window takes the focus: at expiry the timer is activated, or
+    it asks for attention and still asks 6 s later."""
+    program = s.launch("3")
+    program.keys("space")
+    open_other_window(s, "Busy window")
+    program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
+                      "the countdown did not reach its end", seconds=8)
+
+    def activated_or_asking():
+        if s.desktop.active_window() == program.window:
+            return "activated"
+        return asks_for_attention(s.desktop, program.window) and "asking"
+
+    how = wait_for(activated_or_asking, s.seconds(3),
+                   "at expiry the timer was neither activated nor asked for attention")
+    if how == "asking":
+        s.notes.append("expiry: not activated, asks for attention")
+        time.sleep(s.seconds(6))
+        check(s.desktop.active_window() == program.window
+              or asks_for_attention(s.desktop, program.window),
+              "6 s after expiry the unseen timer no longer asks for attention")
+        program.focus()
+        wait_for(lambda: not asks_for_attention(s.desktop, program.window), s.seconds(3),
+                 "the timer still asks for attention once it has the focus")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
+def play_one_run(s):
+    program = s.launch("90")
+    for name, step in [("fixed size", check_fixed_size), ("keys", check_keys),
+                       ("above others", check_stays_above), ("About boxes", check_about_boxes),
+                       ("Escape", check_escape)]:
+        s.step(name, lambda: step(s, program))
+
+
+# The table's columns, each a check of its own run or of the shared one.
+CHECKS = [
+    ("one run", play_one_run),
+    ("close box", lambda s: s.step("close box", lambda: check_close_box(s))),
+    ("attention", lambda s: s.step("attention", lambda: check_attention(s))),
+]
+
+
+class Scenario(e2e.Scenario):
+    def __init__(self, name, options, desktop):
+        super().__init__(name, options, desktop)
+        self.others = []
+        self.notes = []
+        self.results = []
+
+    def launch(self, argument):
+        program = Program(self, argument)
+        self.programs.append(program)
+        return program
+
+    def step(self, name, act):
+        started = time.monotonic()
+        try:
+            act()
+            self.results.append((name, True, ""))
+            print(f"  PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+        except Exception as error:  # one check's failure must not hide the others'
+            self.results.append((name, False, str(error)))
+            print(f"  FAIL {name}: {error}", flush=True)
+            try:
+                self.desktop.grab().save(self.options.out / f"{self.name}-{name}-failure.png"
+                                         .replace(" ", "-"))
+            except Exception:
+                pass
+
+    def cleanup(self):
+        super().cleanup()
+        for other in self.others:
+            other.terminate()
+            other.wait()
+        self.others.clear()
+
+
+def run_window_manager(name, options):
+    """Runs every check under one window manager: (results, notes), or the reason it skipped."""
+    home = pathlib.Path(tempfile.mkdtemp(prefix="ovenbell-wm-"))
+    (home / "i3config").write_text(I3_CONFIG)
+    (home / "i3tiled").write_text(I3_TILED_CONFIG)
+    # No wallpaper: a failed one is told in a window of its own, at any moment.
+    (home / "fluxbox-overlay").write_text("background: none\n")
+    (home / "fluxbox-init").write_text(f"session.styleOverlay: {home / 'fluxbox-overlay'}\n")
+    log = open(options.out / f"{name.replace(' ', '-')}.log", "w")
+    desktop = None
+    try:
+        try:
+            desktop = e2e.Desktop(None, start_window_manager=window_manager_starter(name, home,
+                                                                                    log))
+        except Skipped as reason:
+            return None, str(reason)
+        scenario = Scenario(name, options, desktop)
+        try:
+            for _, play in CHECKS:
+                play(scenario)
+                scenario.cleanup()
+        finally:
+            scenario.cleanup()
+        return scenario.results, "; ".join(scenario.notes)
+    finally:
+        if desktop is not None:
+            desktop.close()
+        log.close()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--launch", required=True,
+                        help="command that starts the program; the start seconds are appended")
+    parser.add_argument("--out", type=pathlib.Path,
+                        default=HERE.parent.parent / "build" / "e2e-window-managers")
+    parser.add_argument("--slow", type=float, default=1.0, help="multiply every wait by this")
+    parser.add_argument("--only", help="comma-separated window managers: " +
+                        ", ".join(WINDOW_MANAGERS))
+    parser.add_argument("--least", type=int, default=3,
+                        help="how many window managers must run")
+    options = parser.parse_args()
+    options.out.mkdir(parents=True, exist_ok=True)
+    names = options.only.split(",") if options.only else list(WINDOW_MANAGERS)
+    unknown = [n for n in names if n not in WINDOW_MANAGERS]
+    if unknown:
+        parser.error(f"unknown window managers: {', '.join(unknown)}")
+
+    rows = []
+    for name in names:
+        started = time.monotonic()
+        print(f"--- {name}", flush=True)
+        results, notes = run_window_manager(name, options)
+        rows.append((name, results, notes, time.monotonic() - started))
+
+    # The table: one row per window manager, one column per check.
+    columns = next(([check_name for check_name, _, _ in results]
+                    for _, results, _, _ in rows if results), [])
+    print()
+    print("| window manager | " + " | ".join(columns) + " | notes |")
+    print("| --- | " + " | ".join("---" for _ in columns) + " | --- |")
+    ran = failed = 0
+    for name, results, notes, seconds in rows:
+        if results is None:
+            print(f"| {name} | " + " | ".join("skipped" for _ in columns) + f" | {notes} |")
+            continue
+        ran += 1
+        marks = {check_name: ok for check_name, ok, _ in results}
+        failed += sum(1 for ok in marks.values() if not ok)
+        print(f"| {name} | " + " | ".join("pass" if marks.get(c) else "FAIL" for c in columns)
+              + f" | {notes or '-'} ({seconds:.0f} s) |")
+    print()
+    print(f"window managers: {ran} ran, {len(rows) - ran} skipped, {failed} failed checks")
+    if ran < min(options.least, len(names)):
+        print(f"FAIL: fewer than {options.least} window managers ran")
+        return 1
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -10,7 +10,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 repo=$PWD
 
-# shellcheck source=background_jobs.sh
+# shellcheck source=SCRIPTDIR/background_jobs.sh
 source scripts/background_jobs.sh
 require_tools git sha256sum diffoscope
 # shellcheck source=SCRIPTDIR/stage_steps.sh

@@ -7,8 +7,8 @@ set(OVENBELL_LINUX_RESOURCES ${CMAKE_SOURCE_DIR}/resources/linux)
 
 install(TARGETS ovenbell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ovenbell-tones RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
-# A stripped install (and so the package) also drops the compilers' version notes in .comment,
-# which plain strip keeps, as Debian's own packages do.
+# A stripped install (and so the package) also drops the compilers' version notes in .comment, as
+# Debian's own packages do; plain strip keeps them.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
         foreach(binary \"${CMAKE_INSTALL_BINDIR}/ovenbell\" \"${CMAKE_INSTALL_LIBEXECDIR}/ovenbell-tones\")
@@ -65,9 +65,12 @@ else()
         "# The project has no contact address yet; a packager sets OVENBELL_PACKAGE_MAINTAINER.\n\
 ovenbell: malformed-contact Maintainer ${contact}\n")
     # Each closing line of the changelog names the maintainer too, and wants the address as well;
-    # after the last one the parser still looks for it.
-    set(changelog ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog)
-    file(STRINGS ${changelog} changelog_lines)
+    # none of them read, lintian's parser reaches the end still looking for one. Lines counted
+    # from 1, a list of them with no ";" of their own.
+    file(READ ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog changelog)
+    string(REGEX REPLACE "\n$" "" changelog "${changelog}")
+    string(REPLACE ";" "," changelog "${changelog}")
+    string(REPLACE "\n" ";" changelog_lines "${changelog}")
     list(LENGTH changelog_lines line_count)
     set(line 0)
     set(where "usr/share/doc/ovenbell/changelog.gz")

@@ -24,6 +24,14 @@ else()
     set(OVENBELL_HARDENING_LDFLAGS "-Wl,-z,relro -Wl,-z,now -pie")
 endif()
 
+# The optimisation level is the distribution's too (-O2, or -O0 with DEB_BUILD_OPTIONS=noopt):
+# the build type's own -O3 or -Os would come after it on the command line and win.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" OVENBELL_BUILD_TYPE)
+foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-O[0-9sgz]*( |$)" " " CMAKE_${lang}_FLAGS_${OVENBELL_BUILD_TYPE}
+           "${CMAKE_${lang}_FLAGS_${OVENBELL_BUILD_TYPE}}")
+endforeach()
+
 string(APPEND CMAKE_C_FLAGS " ${OVENBELL_HARDENING_CPPFLAGS} ${OVENBELL_HARDENING_CFLAGS}")
 string(APPEND CMAKE_CXX_FLAGS " ${OVENBELL_HARDENING_CPPFLAGS} ${OVENBELL_HARDENING_CXXFLAGS}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${OVENBELL_HARDENING_LDFLAGS}")

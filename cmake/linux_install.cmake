@@ -7,6 +7,15 @@ set(OVENBELL_LINUX_RESOURCES ${CMAKE_SOURCE_DIR}/resources/linux)
 
 install(TARGETS ovenbell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ovenbell-tones RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
+# A stripped install (and so the package) also drops the compilers' version notes in .comment, as
+# Debian's own packages do; plain strip keeps them.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(binary \"${CMAKE_INSTALL_BINDIR}/ovenbell\" \"${CMAKE_INSTALL_LIBEXECDIR}/ovenbell-tones\")
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\" COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()")
 install(FILES ${OVENBELL_LINUX_RESOURCES}/ovenbell.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${OVENBELL_LINUX_RESOURCES}/org.ovenbell.Ovenbell.metainfo.xml
@@ -40,16 +49,41 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
     VERBATIM)
 add_custom_target(ovenbell_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz DESTINATION ${OVENBELL_DOC_DIR})
-# Without an address in the maintainer, lintian's override for it stays in the package.
+# Without an address in the maintainer, lintian's overrides for it stay in the package, each
+# naming exactly what lintian names, so that no other fault of the same tag hides behind them.
 if(OVENBELL_PACKAGE_MAINTAINER MATCHES "<.+@.+>")
     set(OVENBELL_MAINTAINER_OVERRIDE "")
 else()
-    # The changelog's closing line names the maintainer too, and wants the address as well.
+    # lintian reads the field as a list of addresses and names the first one that is not: the
+    # whole "Name <...>", or, of a bare name, its first word.
+    if(OVENBELL_PACKAGE_MAINTAINER MATCHES "<")
+        set(contact "${OVENBELL_PACKAGE_MAINTAINER}")
+    else()
+        string(REGEX MATCH "^[^ ]+" contact "${OVENBELL_PACKAGE_MAINTAINER}")
+    endif()
     set(OVENBELL_MAINTAINER_OVERRIDE
         "# The project has no contact address yet; a packager sets OVENBELL_PACKAGE_MAINTAINER.\n\
-ovenbell: malformed-contact Maintainer *\n\
-ovenbell: syntax-error-in-debian-changelog \"badly formatted trailer line\" *\n\
-ovenbell: syntax-error-in-debian-changelog \"found eof where expected more change data or trailer\" *\n")
+ovenbell: malformed-contact Maintainer ${contact}\n")
+    # Each closing line of the changelog names the maintainer too, and wants the address as well;
+    # none of them read, lintian's parser reaches the end still looking for one. Lines counted
+    # from 1, a list of them with no ";" of their own.
+    file(READ ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog changelog)
+    string(REGEX REPLACE "\n$" "" changelog "${changelog}")
+    string(REPLACE ";" "," changelog "${changelog}")
+    string(REPLACE "\n" ";" changelog_lines "${changelog}")
+    list(LENGTH changelog_lines line_count)
+    set(line 0)
+    set(where "usr/share/doc/ovenbell/changelog.gz")
+    foreach(text IN LISTS changelog_lines)
+        math(EXPR line "${line} + 1")
+        if(text MATCHES "^ -- ")
+            string(APPEND OVENBELL_MAINTAINER_OVERRIDE "ovenbell: syntax-error-in-debian-changelog \
+\"badly formatted trailer line\" [${where}:${line}]\n")
+        endif()
+    endforeach()
+    math(EXPR line "${line_count} + 1")
+    string(APPEND OVENBELL_MAINTAINER_OVERRIDE "ovenbell: syntax-error-in-debian-changelog \
+\"found eof where expected more change data or trailer\" [${where}:${line}]\n")
 endif()
 configure_file(${OVENBELL_LINUX_RESOURCES}/lintian-overrides.in
                ${CMAKE_CURRENT_BINARY_DIR}/lintian/ovenbell @ONLY)
@@ -78,4 +112,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # finds (DejaVu Sans stands in for Verdana).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_installed_size.cmake)
 include(CPack)

@@ -11,8 +11,10 @@ if(MSVC)
     target_link_options(ovenbell PRIVATE /MANIFEST:NO)
     set_target_properties(ovenbell PROPERTIES MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
 else()
+    # No link time in the header (TimeDateStamp 0, so the checksum follows the content alone):
+    # the same sources link to the same bytes.
     target_link_options(ovenbell PRIVATE -static -static-libgcc -static-libstdc++
-        -Wl,--gc-sections $<$<CONFIG:Release,MinSizeRel>:-s>)
+        -Wl,--gc-sections -Wl,--no-insert-timestamp $<$<CONFIG:Release,MinSizeRel>:-s>)
 endif()
 set_target_properties(ovenbell PROPERTIES OUTPUT_NAME ovenbell)
 # The resource object is rebuilt when the icon or the manifest changes.

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and every test stage need (scripts/packages/*.txt),
-# adding the foreign architectures they name.
+# adding the foreign architectures they name. Given list names, installs only those lists:
+# `scripts/setup.sh release` installs what scripts/release.sh needs (packages/release.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-mapfile -t packages < <(cat scripts/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=(scripts/packages/*.txt)
+if [ "$#" -gt 0 ]; then
+    lists=()
+    for name in "$@"; do
+        [ -f "scripts/packages/$name.txt" ] || { echo "no package list scripts/packages/$name.txt" >&2; exit 1; }
+        lists+=("scripts/packages/$name.txt")
+    done
+fi
+mapfile -t packages < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for p in "${packages[@]}"; do
     # A library installed for two architectures (amd64 and Wine's i386) reports a line for each.

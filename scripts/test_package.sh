@@ -14,7 +14,7 @@ apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Time
 # shellcheck source=background_jobs.sh
 source "$(dirname "${BASH_SOURCE[0]}")/background_jobs.sh"
 require_tools cmake cpack dpkg-deb desktop-file-validate appstreamcli xprop gzip lintian \
-    hardening-check
+    hardening-check readelf dpkg-buildflags
 
 status=0
 fail() { echo "FAIL $*"; status=1; }
@@ -53,12 +53,81 @@ done
 pass "package $(basename "$deb"), depends on: $depends"
 
 # Debian's rules, as lintian reads them: no error and no warning, but those overridden in the
-# package with their reason. (Its notes on running as root are not about the package.)
-report=$(lintian --pedantic --fail-on none "$deb" 2>&1 | { grep -v 'running with root privileges' || true; })
+# package with their reason. (Its notes on running as root are not about the package.) Each
+# override names its exact context, so none can hide another fault of its tag; lintian warns of
+# an override that matches nothing, and notes one that is no longer used.
+report=$(lintian --pedantic --show-overrides --fail-on none "$deb" 2>&1 |
+    { grep -v 'running with root privileges' || true; })
 if grep -q '^[EW]:' <<<"$report"; then
     fail "lintian:"$'\n'"$(grep '^[EW]:' <<<"$report")"
 else
     pass "lintian --pedantic: no error or warning ($(grep -c '^[IPX]:' <<<"$report") info or pedantic notes)"
+fi
+grep -q 'unused-override' <<<"$report" && fail "lintian: $(grep 'unused-override' <<<"$report")"
+overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/ovenbell)
+if grep -v '^#' <<<"$overrides" | grep -q '\*'; then
+    fail "a lintian override with a wildcard: $(grep -v '^#' <<<"$overrides" | grep '\*')"
+fi
+# Every override in the package is one that lintian applied, shown with its reason.
+echo "lintian's overridden hints:"
+grep -E '^(N|O):' <<<"$report" | sed 's/^/    /'
+while read -r line; do
+    grep -qxF "O: $line" <<<"$report" || fail "the override '$line' matched no hint"
+done < <(grep -v -e '^#' -e '^$' <<<"$overrides")
+
+# The package's own figures. Installed-Size by dpkg-gencontrol's rule: regular files in whole KiB
+# rounded up, 1 KiB for each other entry (folders, the root included, and short symlinks).
+installed_size=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { kib += int(($3 + 1023) / 1024); next }
+    { kib += 1 } END { print kib }')
+[ "$(dpkg-deb -f "$deb" Installed-Size)" = "$installed_size" ] &&
+    pass "Installed-Size $installed_size KiB, as dpkg counts it" ||
+    fail "Installed-Size $(dpkg-deb -f "$deb" Installed-Size), dpkg's rule gives $installed_size"
+# Built at the distribution's optimisation level: the last -O of every compile is dpkg's.
+distribution_level=$(dpkg-buildflags --get CXXFLAGS | grep -o -- '-O[0-9sgz]*' | tail -n1)
+/usr/bin/python3 - "$build/compile_commands.json" "$distribution_level" <<'PY' && pass "every file compiled at dpkg-buildflags' $distribution_level" || fail "a file compiled at another level than $distribution_level"
+import json, re, sys
+levels = {re.findall(r"(?<!\S)-O\w*", c["command"])[-1] for c in json.load(open(sys.argv[1]))}
+print("optimisation levels:", " ".join(sorted(levels)))
+sys.exit(levels != {sys.argv[2]})
+PY
+# The binaries are stripped as Debian strips them: no symbols, and no .comment of compilers.
+unpacked="$scratch/unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+for binary in usr/bin/ovenbell usr/libexec/ovenbell-tones; do
+    sections=$(readelf -S --wide "$unpacked/$binary")
+    if grep -qE ' \.(comment|symtab|debug_info) ' <<<"$sections"; then
+        fail "$binary keeps: $(grep -oE ' \.(comment|symtab|debug_info) ' <<<"$sections" | tr -d '\n')"
+    else
+        pass "$binary stripped, without .comment"
+    fi
+done
+
+# Software centres read the catalogue that appstreamcli composes from the package's files: it
+# holds the component, its developer and release notes, and every keyword of the desktop entry.
+if timeout 120 appstreamcli compose --no-color --origin=ovenbell --result-root="$scratch/catalogue" \
+    --data-dir="$scratch/catalogue/data" --icons-dir="$scratch/catalogue/icons" \
+    "$unpacked" >"$scratch/compose.log" 2>&1; then
+    /usr/bin/python3 - "$scratch/catalogue/data/ovenbell.xml.gz" \
+        "$unpacked/usr/share/applications/ovenbell.desktop" <<'PY' && pass "appstreamcli compose keeps the developer, the release notes and every keyword of the desktop entry" || fail "the composed catalogue"
+import configparser, gzip, sys
+import xml.etree.ElementTree as ET
+component = ET.parse(gzip.open(sys.argv[1])).getroot().find("component")
+entry = configparser.ConfigParser(interpolation=None)
+entry.read(sys.argv[2])
+wanted = [k for k in entry["Desktop Entry"]["Keywords"].split(";") if k]
+kept = [k.text for k in component.iterfind("keywords/keyword")]
+print("catalogue keywords:", " ".join(kept), "; desktop entry:", " ".join(wanted))
+problems = [f"keyword {k} dropped" for k in wanted if k not in kept]
+if not (component.findtext("developer_name") or "").strip():
+    problems.append("no developer name")
+if component.find("releases/release/description") is None:
+    problems.append("no release notes")
+for problem in problems:
+    print(problem)
+sys.exit(bool(problems))
+PY
+else
+    fail "appstreamcli compose:"$'\n'"$(cat "$scratch/compose.log")"
 fi
 
 # A left-over install of an earlier run goes first, so that the test sees only this package.

@@ -42,7 +42,8 @@ ovenbell_linux_test(standin_tests
     ${OVENBELL_LINUX_TESTS_DIR}/standin_fonts_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_sound_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_scale_test.cpp
-    ${OVENBELL_LINUX_TESTS_DIR}/standin_launcher_entry_test.cpp)
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_launcher_entry_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_session_bus_test.cpp)
 target_link_libraries(standin_tests PRIVATE standin_rig PkgConfig::OVENBELL_SYSTEMD)
 # The command-line rebuilding and the launcher entry are private to the stand-in and the program;
 # the test compiles them in directly.

@@ -200,7 +200,8 @@ TEST(StandInSound, APlayerEndsByItselfOnceIdleIsReapedAndTheNextToneStartsAnothe
 // could: anything else on its socket is garbage.
 TEST(StandInSound, ThePlayerAcceptsTheAlertsTonesAndNothingOutsideTheirBounds) {
     using standin::tones::Acceptable;
-    using standin::tones::LongestToneMs;
+    // Numbers, not the constant: the longest tone is a second, and a test that moved with the
+    // constant would let it grow unnoticed.
     const struct {
         std::uint32_t frequencyHz;
         std::uint32_t durationMs;
@@ -208,9 +209,9 @@ TEST(StandInSound, ThePlayerAcceptsTheAlertsTonesAndNothingOutsideTheirBounds) {
     } cases[] = {
         {220, 40, true},         {20000, 20, true},
         {260, 40, true},         {standin::sound::SimpleBeepHz, standin::sound::SimpleBeepMs, true},
-        {37, 0, true},           {32767, LongestToneMs, true},
+        {37, 0, true},           {32767, 1000, true},
         {36, 40, false},         {32768, 40, false},
-        {0, 0, false},           {440, LongestToneMs + 1, false},
+        {0, 0, false},           {440, 1001, false},
         {440, 600000, false},    {440, 0xFFFFFFFF, false},
         {0xFFFFFFFF, 40, false},
     };
@@ -259,7 +260,7 @@ TEST(StandInSound, TheTimerSendsNoToneThePlayerWouldRefuse) {
     headless::Reset();
     headless::FinishSound();
     ASSERT_EQ(LivePlayers(), 0);
-    Beep(440, standin::tones::LongestToneMs + 1);
+    Beep(440, 1001);
     EXPECT_EQ(LivePlayers(), 0) << "a player was started for a tone it refuses";
     EXPECT_TRUE(headless::FinishSound());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -170,15 +171,24 @@ TEST(StandInSound, APlayerThatCannotPlayGivesUpAndEnds) {
 
 // The player keeps its idle time on the real clock, so the test waits in real time.
 TEST(StandInSound, APlayerEndsByItselfOnceIdleIsReapedAndTheNextToneStartsAnother) {
-    headless::Reset();
-    headless::FinishSound();
-    Beep(440, 50);
-    EXPECT_GE(LivePlayers(), 1);
-    EXPECT_TRUE(WaitUntil(10000, [] { return LivePlayers() == 0; }))
-        << "a player was still there ten seconds after the tone";
-    // Reaped as it ends, not left <defunct> until the next tone or the timer's end.
-    EXPECT_TRUE(WaitUntil(1000, [] { return Players().zombies == 0; }))
-        << "the player that ended was left a zombie";
+    // Reaped as it ends, not left <defunct> until the next tone or the timer's end, also where
+    // whoever started the timer left SIGCHLD blocked in the mask it inherits.
+    for (const bool childSignalBlocked : {false, true}) {
+        SCOPED_TRACE(childSignalBlocked ? "SIGCHLD blocked" : "SIGCHLD let through");
+        headless::Reset();
+        headless::FinishSound();
+        sigset_t childEnded, inherited;
+        sigemptyset(&childEnded);
+        sigaddset(&childEnded, SIGCHLD);
+        sigprocmask(childSignalBlocked ? SIG_BLOCK : SIG_UNBLOCK, &childEnded, &inherited);
+        Beep(440, 50);
+        EXPECT_GE(LivePlayers(), 1);
+        EXPECT_TRUE(WaitUntil(10000, [] { return LivePlayers() == 0; }))
+            << "a player was still there ten seconds after the tone";
+        EXPECT_TRUE(WaitUntil(1000, [] { return Players().zombies == 0; }))
+            << "the player that ended was left a zombie";
+        sigprocmask(SIG_SETMASK, &inherited, nullptr);
+    }
 
     const auto file = std::filesystem::temp_directory_path() /
                       ("ovenbell-next-" + std::to_string(::getpid()) + ".raw");

@@ -152,6 +152,40 @@ TEST(StandInSound, APlayerWithoutASessionBusAsksForNoneAndWritesNothingHome) {
     }
 }
 
+// Without a runtime folder in the environment, PulseAudio's client library would make one of its
+// own in the temporary folder, linked from the home. The player plays (or stays silent) with
+// SDL's own choice of driver and with PulseAudio's named, and writes neither.
+TEST(StandInSound, APlayerWithoutARuntimeFolderWritesNothingHomeNorInTheTemporaryFolder) {
+    for (const char* driver : {"pulseaudio", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(driver != nullptr ? driver : "SDL's own choice");
+        headless::Reset();
+        headless::FinishSound();
+        const auto root = FreshFolder("no-runtime");
+        const auto home = root / "home";
+        const auto temporary = root / "tmp";
+        for (const auto& folder : {home, temporary}) std::filesystem::create_directory(folder);
+        {
+            const ScopedEnvironment environment({
+                {"SDL_AUDIODRIVER",
+                 driver != nullptr ? std::optional<std::string>(driver) : std::nullopt},
+                {"HOME", home.string()},
+                {"XDG_RUNTIME_DIR", std::nullopt},
+                {"XDG_CONFIG_HOME", std::nullopt},
+                {"PULSE_RUNTIME_PATH", std::nullopt},
+                {"TMPDIR", temporary.string()},
+            });
+            Beep(440, 50);
+            EXPECT_TRUE(headless::FinishSound());
+        }
+        for (const auto& folder : {home, temporary}) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+                ADD_FAILURE() << "the player left " << entry.path();
+            }
+        }
+        std::filesystem::remove_all(root);
+    }
+}
+
 // The disk driver writes to a named pipe that no one reads: opening the device blocks for ever,
 // as with a sound server that accepts and never answers.
 TEST(StandInSound, APlayerThatCannotPlayGivesUpAndEnds) {

@@ -212,7 +212,8 @@ TEST_F(StandInSessionBus, AFloodingPeerGetsABoundedShareOfEachTurn) {
     }
     bus_.Freeze();
     unread = Unread(descriptor);
-    ASSERT_GT(unread, 20000) << "the flood did not fill the socket enough to show anything";
+    // Well over two turns' share of messages of about a hundred bytes.
+    ASSERT_GT(unread, 16000) << "the flood did not fill the socket enough to show anything";
 
     standin::LauncherEntryWatch().Process();
     pollfd readable{descriptor, POLLIN, 0};

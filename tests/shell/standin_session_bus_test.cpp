@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,17 @@ class PrivateBus {
         posix_spawn_file_actions_addclose(&actions, out[0]);
         // It complains about limits it may not raise, which is no matter here.
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>("dbus-daemon"),       const_cast<char*>("--session"),
-                        const_cast<char*>("--nofork"),          const_cast<char*>("--nopidfile"),
-                        const_cast<char*>("--print-address=1"), nullptr};
+        // Its socket in a folder of the test's, which goes with the test: a killed daemon
+        // leaves its socket behind.
+        std::filesystem::create_directories(folder_);
+        std::string listen = "--address=unix:dir=" + folder_.string();
+        char* argv[] = {const_cast<char*>("dbus-daemon"),
+                        const_cast<char*>("--session"),
+                        const_cast<char*>("--nofork"),
+                        const_cast<char*>("--nopidfile"),
+                        listen.data(),
+                        const_cast<char*>("--print-address=1"),
+                        nullptr};
         if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
@@ -66,10 +75,12 @@ class PrivateBus {
         close(out[0]);
     }
     ~PrivateBus() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGCONT);
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            kill(pid_, SIGCONT);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove_all(folder_);
     }
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -79,6 +90,8 @@ class PrivateBus {
     void Thaw() { kill(pid_, SIGCONT); }
 
   private:
+    std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() / ("ovenbell-bus-" + std::to_string(getpid()));
     pid_t pid_ = -1;
     std::string address_;
 };

@@ -116,8 +116,13 @@ smoke() {
     run_smoke "$log" && { rm -f "$log"; return 0; }
     # Emulated Wine has been seen never to bring up a program's window at all, its services
     # wedged. That says nothing about the program: start Wine afresh and run the scenarios once
-    # more. Any other failure is never repeated.
-    if grep -q "no window titled 'Ovenbell'" "$log"; then
+    # more. Any other failure is never repeated. With Wine's error channel on, such a start shows
+    # the desktop process (explorer.exe, started by the program's first window) dying of a fault
+    # that Wine cannot tell apart ("unexpected trap -1": qemu passes no trap number); it dies so
+    # in most starts, and the window shows only where the desktop was up before. Without a
+    # desktop the window cannot be made, and the program ends, as on a failed creation, with
+    # exit code 0; or it waits for the desktop and shows nothing.
+    if grep -q "no window titled 'Ovenbell'\|the program ended (code 0) instead of showing its window" "$log"; then
         echo "smoke: Wine never showed the program's window; Wine restarted, one more run"
         rm -f "$log"
         wine_down

@@ -42,12 +42,16 @@ ovenbell_linux_test(standin_tests
     ${OVENBELL_LINUX_TESTS_DIR}/standin_fonts_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_sound_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_scale_test.cpp
-    ${OVENBELL_LINUX_TESTS_DIR}/standin_launcher_entry_test.cpp)
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_launcher_entry_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_session_bus_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/program_options_test.cpp)
 target_link_libraries(standin_tests PRIVATE standin_rig PkgConfig::OVENBELL_SYSTEMD)
-# The command-line rebuilding and the launcher entry are private to the stand-in and the program;
-# the test compiles them in directly.
+# The command-line rebuilding, the program's own options and the launcher entry are private to
+# the stand-in and the program; the test compiles them in directly.
 target_sources(standin_tests PRIVATE ${OVENBELL_COMPAT_DIR}/linux/command_line.cpp
+                                     ${OVENBELL_COMPAT_DIR}/linux/program_options.cpp
                                      ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp)
+target_compile_definitions(standin_tests PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
 target_include_directories(standin_tests PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
 
 if(TARGET ovenbell_program)

@@ -3,7 +3,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace standin::fonts {
 
@@ -18,5 +20,8 @@ struct FontKey {
 // makes a face from it; null when nothing matches (a configuration without fonts). The caller
 // owns it.
 FcPattern* MatchFace(const FontKey& key);
+// The matches after the best, in fontconfig's order and each as MatchFace gives it, at most
+// `most`: where the best face cannot be drawn. The caller owns them.
+std::vector<FcPattern*> NextMatches(const FontKey& key, std::size_t most);
 
 }  // namespace standin::fonts

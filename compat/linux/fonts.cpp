@@ -66,6 +66,49 @@ struct MatchedFace {
     bool usable = false;
 };
 
+// Whether the face draws the timer's digits. fontconfig lists a file whose table directory reads
+// well, but what lies past it may be garbage: a character map that maps every character to no
+// glyph, outlines that cairo fails on. Each digit and the colon must map to a glyph with ink,
+// and drawing them, as text is drawn, must leave cairo without an error.
+bool DrawsDigits(cairo_font_face_t* face) {
+    constexpr const char* Digits = "0123456789:";
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 16 * 12, 24);
+    cairo_t* cr = cairo_create(surface);
+    ApplyTextOptions(cr, false);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, 16);
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    bool drawn =
+        cairo_scaled_font_text_to_glyphs(scaled, 0, 18, Digits, -1, &glyphs, &count, nullptr,
+                                         nullptr, nullptr) == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; drawn && i < count; ++i) {
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(scaled, &glyphs[i], 1, &extents);
+        drawn = glyphs[i].index != 0 && extents.width > 0 && extents.height > 0;
+    }
+    if (drawn) cairo_show_glyphs(cr, glyphs, count);
+    cairo_glyph_free(glyphs);
+    drawn = drawn && cairo_status(cr) == CAIRO_STATUS_SUCCESS &&
+            cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return drawn;
+}
+
+// The pattern is fontconfig's match; cairo keeps a copy of what it needs, the caller the pattern.
+MatchedFace Load(FcPattern* pattern) {
+    MatchedFace matched;
+    matched.face = cairo_ft_font_face_create_for_pattern(pattern);
+    matched.usable = ReadUnits(matched.face, matched.units) && DrawsDigits(matched.face);
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
+        matched.family = reinterpret_cast<const char*>(family);
+    }
+    return matched;
+}
+
 const MatchedFace& FaceFor(const FontRequest& request) {
     FontKey key;
     key.family = request.faceName.empty() ? "sans-serif" : request.faceName;
@@ -75,15 +118,20 @@ const MatchedFace& FaceFor(const FontRequest& request) {
     auto found = faces.find(key);
     if (found != faces.end()) return found->second;
     MatchedFace matched;
-    if (FcPattern* pattern = MatchFace(key)) {
-        matched.face = cairo_ft_font_face_create_for_pattern(pattern);
-        matched.usable = ReadUnits(matched.face, matched.units);
-        FcChar8* family = nullptr;
-        if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
-            matched.family = reinterpret_cast<const char*>(family);
+    if (FcPattern* best = MatchFace(key)) {
+        matched = Load(best);
+        FcPatternDestroy(best);
+        // A face that cannot be drawn gives way to the next matches, and those to the built-in
+        // face; a few are enough for a system whose fonts are mostly sound.
+        if (!matched.usable) {
+            for (FcPattern* next : NextMatches(key, 4)) {
+                if (!matched.usable) {
+                    if (matched.face != nullptr) cairo_font_face_destroy(matched.face);
+                    matched = Load(next);
+                }
+                FcPatternDestroy(next);
+            }
         }
-        // cairo keeps a copy of what it needs.
-        FcPatternDestroy(pattern);
     }
     return faces.emplace(key, matched).first->second;
 }

@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* ObjectPath = "/com/canonical/unity/launcherentry/ovenbell";
 constexpr const char* Interface = "com.canonical.Unity.LauncherEntry";
+// Enough to take a greeting and a burst of messages in one turn, few enough that the display
+// is served between turns at any rate of sending.
+constexpr int ProcessStepsPerTurn = 64;
 
 // The protocol knows no paused state, nor any colour for one. A stopped countdown hides the
 // progress: the window shows no bar while stopped either, and a frozen bar would look like a
@@ -105,12 +108,15 @@ class SessionBus final : public LauncherSignals, public LoopWatch {
                                     static_cast<std::uint64_t>(now.tv_nsec) / 1000;
         return BootTimeMs() + (dueUs > nowUs ? (dueUs - nowUs + 999) / 1000 : 0);
     }
-    // Reads all the bus has sent and drops it (nothing here asks the bus anything), writes what
-    // the socket takes, then the update that waited for it.
+    // Reads what the bus has sent and drops it (nothing here asks the bus anything), writes what
+    // the socket takes, then the update that waited for it. A peer that never stops sending must
+    // not hold the window, so one turn of the loop does a bounded share; what sd-bus has read
+    // and not yet handled makes it due at once, so the next turn goes on after the display's.
     void Process() override {
         if (bus_ == nullptr) return;
-        int result = 0;
-        while ((result = sd_bus_process(bus_, nullptr)) > 0) {
+        int result = 1;
+        for (int step = 0; step < ProcessStepsPerTurn && result > 0; ++step) {
+            result = sd_bus_process(bus_, nullptr);
         }
         if (result < 0 || sd_bus_is_open(bus_) <= 0) {
             Drop();
@@ -162,6 +168,10 @@ ITaskbarList3* MakeSessionBusTaskbar() {
 }
 
 }  // namespace
+
+LoopWatch& LauncherEntryWatch() {
+    return Bus();
+}
 
 ITaskbarList3* MakeLauncherEntryTaskbar(LauncherSignals& signals) {
     return new LauncherEntryTaskbar(signals);

@@ -58,5 +58,8 @@ ITaskbarList3* MakeLauncherEntryTaskbar(LauncherSignals& signals);
 // loop wait on the bus too. With a bus to connect to, returns what makes taskbar objects that
 // speak on it; without one, null.
 TaskbarFactory ConnectLauncherEntry();
+// What the message loop waits on for the session bus, for a loop of its own (a test's).
+class LoopWatch;
+LoopWatch& LauncherEntryWatch();
 
 }  // namespace standin

@@ -202,6 +202,14 @@ void Repaint(Box& box) {
     }
 }
 
+// The box's loop sees the end once control comes back to it, which a newer box's loop, running
+// on top of it, holds up: as the platform does with an ended dialog, the box goes at once.
+void End(Box& box) {
+    if (box.done) return;
+    box.done = true;
+    Show(box.window, SW_HIDE);
+}
+
 LRESULT CALLBACK BoxProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     Box* box = FindBox(handle);
     if (box == nullptr) return DefaultProcedure(handle, message, wParam, lParam);
@@ -217,7 +225,7 @@ LRESULT CALLBACK BoxProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         case WM_KEYDOWN:
-            if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_SPACE) box->done = true;
+            if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_SPACE) End(*box);
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
@@ -229,12 +237,12 @@ LRESULT CALLBACK BoxProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_LBUTTONUP:
             if (box->pressed) {
                 box->pressed = false;
-                box->done = InButton(*box, lParam);
                 Repaint(*box);
+                if (InButton(*box, lParam)) End(*box);
             }
             return 0;
         case WM_CLOSE:
-            box->done = true;
+            End(*box);
             return 0;
         default:
             return DefaultProcedure(handle, message, wParam, lParam);
@@ -299,6 +307,7 @@ int RunMessageBox(const char* text, const char* caption, UINT type) {
 std::vector<OpenBox> OpenMessageBoxes() {
     std::vector<OpenBox> open;
     for (const Box* box : Boxes()) {
+        if (box->done) continue;
         open.push_back(OpenBox{box->window, box->text, box->caption, box->type});
     }
     return open;

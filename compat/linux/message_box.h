@@ -17,7 +17,8 @@ struct OpenBox {
     std::string caption;
     UINT type = 0;
 };
-// The boxes now open, the first opened first.
+// The boxes now open, the first opened first; an ended box is gone from the screen even while a
+// newer box's loop keeps its own from returning.
 std::vector<OpenBox> OpenMessageBoxes();
 
 }  // namespace standin

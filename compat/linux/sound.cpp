@@ -2,7 +2,8 @@
 // that the timer starts when a tone is due and that ends by itself once idle. A player that has
 // ended, or that refuses tones because it is ending, fails the sending; then a new one is started
 // and the tone sent again. The timer learns that a player has ended when the socket it holds
-// reads its end; a SIGCHLD handler reaps each player as it ends, and no other child.
+// reads its end; a SIGCHLD handler reaps each player as it ends, and no other child, whatever
+// signal mask the timer was started with.
 #include "sound.h"
 
 #include <fcntl.h>
@@ -88,8 +89,10 @@ void OnChildEnded(int signal, siginfo_t* info, void* context) {
     }
 }
 
-// Once, before the first player starts. Where SIGCHLD is ignored, the system reaps every child
-// itself, and that is left as it is.
+// Before each player starts; the handler is installed once. Where SIGCHLD is ignored, the system
+// reaps every child itself, and that is left as it is. A SIGCHLD blocked by whoever started the
+// timer (the mask is inherited) would hold the handler off for good and leave each ended player
+// a zombie, so it is let through: the timer waits for no other child.
 void ReapPlayersAsTheyEnd() {
     static const bool installed = [] {
         sigaction(SIGCHLD, nullptr, &previousChildAction);
@@ -103,7 +106,12 @@ void ReapPlayersAsTheyEnd() {
         action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
         return sigaction(SIGCHLD, &action, nullptr) == 0;
     }();
-    static_cast<void>(installed);
+    if (installed) {
+        sigset_t childEnded;
+        sigemptyset(&childEnded);
+        sigaddset(&childEnded, SIGCHLD);
+        sigprocmask(SIG_UNBLOCK, &childEnded, nullptr);
+    }
 }
 
 void Remember(pid_t pid) {

@@ -4,7 +4,8 @@
 // silent and nothing fails. The environment the timer has when a player starts (SDL_AUDIODRIVER
 // and the like) is the player's.
 // Each player is reaped as it ends by a SIGCHLD handler that the first start installs for the
-// process; it touches no other child, and calls a handler that was there before it.
+// process, letting SIGCHLD through where the mask it inherited blocks it; it touches no other
+// child, and calls a handler that was there before it.
 #pragma once
 
 #include <cstdint>

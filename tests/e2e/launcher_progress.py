@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """End-to-end scenarios of the Linux build's launcher progress: the countdown's progress reaches
 the session bus as LauncherEntry signals, and a bus that goes away or stops answering never stops
-or slows the countdown, nor does a missing one. Runs the program in a virtual X display, on the
-session bus or on a private one that a scenario stops, and listens with dbus-monitor.
+or slows the countdown, nor does a missing one, nor a peer that floods the program. Runs the
+program in a virtual X display, on the session bus or on a private one that a scenario stops, and
+listens with dbus-monitor.
 
     dbus-run-session -- tests/e2e/launcher_progress.py --launch build/linux-debug/ovenbell
 
@@ -94,6 +95,37 @@ class NoBus:
 
     def close(self):
         pass
+
+
+class FloodingBus:
+    """A bus at the session-bus address that never stops sending (flooding_bus.py)."""
+
+    def __init__(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="ovenbell-flood-")
+        path = os.path.join(self.folder.name, "bus")
+        self.address = f"unix:path={path}"
+        self.log = tempfile.TemporaryFile(mode="w+")
+        self.daemon = subprocess.Popen(
+            [sys.executable, str(pathlib.Path(__file__).resolve().parent / "flooding_bus.py"),
+             path], stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.DEVNULL)
+        wait_for(lambda: "ready" in self.text(), 10, "the flooding bus did not start")
+
+    def text(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def env(self, desktop):
+        return dict(desktop.env(), DBUS_SESSION_BUS_ADDRESS=self.address)
+
+    def close(self):
+        self.daemon.stdin.close()
+        try:
+            self.daemon.wait(10)
+        except subprocess.TimeoutExpired:
+            self.daemon.kill()
+            self.daemon.wait()
+        self.log.close()
+        self.folder.cleanup()
 
 
 class BusScenario(e2e.Scenario):
@@ -242,6 +274,18 @@ def scenario_no_bus(s):
     check_opens_soon_and_counts(s, "without a bus")
 
 
+def scenario_bus_floods(s):
+    """A peer at the session-bus address greets the program and then sends without end: the
+    window still opens soon, takes its keys and counts at one value a second."""
+    started = time.monotonic()
+    program = s.launch("600")
+    check(time.monotonic() - started < s.seconds(5), "the window took too long with a flood")
+    program.keys("space")
+    wait_for(lambda: "greeted" in s.bus.text(), s.seconds(5), "the program never met the flood")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown during the flood")
+    check_counts_on(program, s, "during the flood")
+
+
 def session_bus():
     return Bus(private=False)
 
@@ -257,6 +301,7 @@ SCENARIOS = {
     "bus_gone_mid_run": (scenario_bus_gone_mid_run, private_bus),
     "bus_stops_answering": (scenario_bus_stops_answering, private_bus),
     "no_bus": (scenario_no_bus, NoBus),
+    "bus_floods": (scenario_bus_floods, FloodingBus),
 }
 
 

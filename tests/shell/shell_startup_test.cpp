@@ -127,4 +127,37 @@ TEST(ShellStartup, AboutBoxesNestAndTheCountdownGoesOnMeanwhile) {
     EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
+// Ownerless boxes take input while a newer one runs its loop: OK on the older box ends it and
+// hides it at once, as the platform hides an ended dialog; it goes away for good once the newer
+// box, whose loop runs on top of the older one's, has returned.
+TEST(ShellStartup, AnAboutBoxEndedUnderANewerOneIsHiddenAtOnce) {
+    program_run::Reset();
+    HWND older = nullptr;
+    HWND newer = nullptr;
+    bool olderShownAfterOk = true;
+    bool newerShownAfterOk = false;
+    std::size_t openAfterOk = 0;
+    headless::At(10, [] { headless::Key(headless::MainWindow(), VK_F1); });
+    headless::At(500, [] { headless::Key(headless::MainWindow(), VK_F1); });
+    headless::At(1000, [&] {
+        const auto boxes = headless::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        older = boxes.front().window;
+        newer = boxes.back().window;
+        headless::Key(older, VK_RETURN);
+    });
+    headless::At(1500, [&] {
+        olderShownAfterOk = headless::Shown(older);
+        newerShownAfterOk = headless::Shown(newer);
+        openAfterOk = headless::MessageBoxes().size();
+        headless::PressOk();
+    });
+    headless::At(1600, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+    EXPECT_EQ(program_run::Run("600"), 0);
+    EXPECT_FALSE(olderShownAfterOk) << "the ended box stayed on screen under the newer one";
+    EXPECT_TRUE(newerShownAfterOk);
+    EXPECT_EQ(openAfterOk, 1u) << "the ended box still counted as open";
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "fonts.h"
@@ -52,6 +55,74 @@ TEST(StandInFontsDeathTest, WithoutAnyFontTheFallbackHonoursTheAskedSize) {
             std::exit(rows >= 28 && rows <= 46 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "ink rows");
+}
+
+// A font file that fontconfig still lists and matches but whose glyphs cannot be drawn: a copy of
+// the bold face with half its bytes scrambled. The timer's digits must show all the same, from
+// the next match or the built-in face. In a child process: the font configuration is the process's.
+TEST(StandInFontsDeathTest, ACorruptFontThatStillMatchesLeavesTheDigitsShowing) {
+    const std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    const std::string good = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream original(bold, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(original), {}};
+    ASSERT_GT(bytes.size(), 100000u) << "no " << bold;
+    const struct {
+        const char* what;
+        bool withGoodFace;
+        const char* family;
+    } cases[] = {
+        {"alone: the built-in face", false, "@cairo:sans-serif"},
+        {"ahead of a good face: that face", true, "DejaVu Sans"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("ovenbell-corrupt-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path corrupt = folder / "Corrupt-Bold.ttf";
+        std::string scrambled = bytes;
+        std::mt19937 random(25);
+        // Every other byte past the table directory: the file opens, its glyphs do not draw.
+        for (std::size_t i = 4096; i < scrambled.size(); i += 2) {
+            scrambled[i] = static_cast<char>(random());
+        }
+        std::ofstream(corrupt, std::ios::binary) << scrambled;
+        EXPECT_EXIT(
+            {
+                FcConfig* config = FcConfigCreate();
+                FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(corrupt.c_str()));
+                if (c.withGoodFace) {
+                    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(good.c_str()));
+                    // fontconfig ranks a face it reads little of last; here it is preferred,
+                    // as a user's configuration may prefer it, by the name it has.
+                    FcConfigParseAndLoadFromMemory(
+                        config,
+                        reinterpret_cast<const FcChar8*>(
+                            "<fontconfig><alias binding='strong'><family>Verdana</family>"
+                            "<prefer><family>Corrupt-Bold</family></prefer></alias></fontconfig>"),
+                        FcTrue);
+                }
+                FcConfigSetCurrent(config);
+                const HWND window = test_window::Create();
+                const headless::Frame frame = test_window::PaintWith(window, [](HDC dc) {
+                    HFONT font = CreateFontA(46, 28, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
+                                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Verdana");
+                    HGDIOBJ previous = SelectObject(dc, font);
+                    TextOutA(dc, 10, 10, "10:00", 5);
+                    SelectObject(dc, previous);
+                    DeleteObject(font);
+                });
+                const int rows = InkRows(frame);
+                standin::fonts::FontRequest request;
+                request.faceName = "Verdana";
+                const std::string family = standin::fonts::Resolve(request).family;
+                std::fprintf(stderr, "ink rows: %d, face: %s\n", rows, family.c_str());
+                std::exit(rows >= 28 && rows <= 46 && family == c.family ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "ink rows");
+        std::filesystem::remove_all(folder);
+    }
 }
 
 // Each face maps its whole font file: the timer's two sizes of one face must not map it twice.

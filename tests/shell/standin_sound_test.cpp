@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -151,6 +152,40 @@ TEST(StandInSound, APlayerWithoutASessionBusAsksForNoneAndWritesNothingHome) {
     }
 }
 
+// Without a runtime folder in the environment, PulseAudio's client library would make one of its
+// own in the temporary folder, linked from the home. The player plays (or stays silent) with
+// SDL's own choice of driver and with PulseAudio's named, and writes neither.
+TEST(StandInSound, APlayerWithoutARuntimeFolderWritesNothingHomeNorInTheTemporaryFolder) {
+    for (const char* driver : {"pulseaudio", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(driver != nullptr ? driver : "SDL's own choice");
+        headless::Reset();
+        headless::FinishSound();
+        const auto root = FreshFolder("no-runtime");
+        const auto home = root / "home";
+        const auto temporary = root / "tmp";
+        for (const auto& folder : {home, temporary}) std::filesystem::create_directory(folder);
+        {
+            const ScopedEnvironment environment({
+                {"SDL_AUDIODRIVER",
+                 driver != nullptr ? std::optional<std::string>(driver) : std::nullopt},
+                {"HOME", home.string()},
+                {"XDG_RUNTIME_DIR", std::nullopt},
+                {"XDG_CONFIG_HOME", std::nullopt},
+                {"PULSE_RUNTIME_PATH", std::nullopt},
+                {"TMPDIR", temporary.string()},
+            });
+            Beep(440, 50);
+            EXPECT_TRUE(headless::FinishSound());
+        }
+        for (const auto& folder : {home, temporary}) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+                ADD_FAILURE() << "the player left " << entry.path();
+            }
+        }
+        std::filesystem::remove_all(root);
+    }
+}
+
 // The disk driver writes to a named pipe that no one reads: opening the device blocks for ever,
 // as with a sound server that accepts and never answers.
 TEST(StandInSound, APlayerThatCannotPlayGivesUpAndEnds) {
@@ -170,15 +205,24 @@ TEST(StandInSound, APlayerThatCannotPlayGivesUpAndEnds) {
 
 // The player keeps its idle time on the real clock, so the test waits in real time.
 TEST(StandInSound, APlayerEndsByItselfOnceIdleIsReapedAndTheNextToneStartsAnother) {
-    headless::Reset();
-    headless::FinishSound();
-    Beep(440, 50);
-    EXPECT_GE(LivePlayers(), 1);
-    EXPECT_TRUE(WaitUntil(10000, [] { return LivePlayers() == 0; }))
-        << "a player was still there ten seconds after the tone";
-    // Reaped as it ends, not left <defunct> until the next tone or the timer's end.
-    EXPECT_TRUE(WaitUntil(1000, [] { return Players().zombies == 0; }))
-        << "the player that ended was left a zombie";
+    // Reaped as it ends, not left <defunct> until the next tone or the timer's end, also where
+    // whoever started the timer left SIGCHLD blocked in the mask it inherits.
+    for (const bool childSignalBlocked : {false, true}) {
+        SCOPED_TRACE(childSignalBlocked ? "SIGCHLD blocked" : "SIGCHLD let through");
+        headless::Reset();
+        headless::FinishSound();
+        sigset_t childEnded, inherited;
+        sigemptyset(&childEnded);
+        sigaddset(&childEnded, SIGCHLD);
+        sigprocmask(childSignalBlocked ? SIG_BLOCK : SIG_UNBLOCK, &childEnded, &inherited);
+        Beep(440, 50);
+        EXPECT_GE(LivePlayers(), 1);
+        EXPECT_TRUE(WaitUntil(10000, [] { return LivePlayers() == 0; }))
+            << "a player was still there ten seconds after the tone";
+        EXPECT_TRUE(WaitUntil(1000, [] { return Players().zombies == 0; }))
+            << "the player that ended was left a zombie";
+        sigprocmask(SIG_SETMASK, &inherited, nullptr);
+    }
 
     const auto file = std::filesystem::temp_directory_path() /
                       ("ovenbell-next-" + std::to_string(::getpid()) + ".raw");
@@ -200,7 +244,8 @@ TEST(StandInSound, APlayerEndsByItselfOnceIdleIsReapedAndTheNextToneStartsAnothe
 // could: anything else on its socket is garbage.
 TEST(StandInSound, ThePlayerAcceptsTheAlertsTonesAndNothingOutsideTheirBounds) {
     using standin::tones::Acceptable;
-    using standin::tones::LongestToneMs;
+    // Numbers, not the constant: the longest tone is a second, and a test that moved with the
+    // constant would let it grow unnoticed.
     const struct {
         std::uint32_t frequencyHz;
         std::uint32_t durationMs;
@@ -208,9 +253,9 @@ TEST(StandInSound, ThePlayerAcceptsTheAlertsTonesAndNothingOutsideTheirBounds) {
     } cases[] = {
         {220, 40, true},         {20000, 20, true},
         {260, 40, true},         {standin::sound::SimpleBeepHz, standin::sound::SimpleBeepMs, true},
-        {37, 0, true},           {32767, LongestToneMs, true},
+        {37, 0, true},           {32767, 1000, true},
         {36, 40, false},         {32768, 40, false},
-        {0, 0, false},           {440, LongestToneMs + 1, false},
+        {0, 0, false},           {440, 1001, false},
         {440, 600000, false},    {440, 0xFFFFFFFF, false},
         {0xFFFFFFFF, 40, false},
     };
@@ -259,7 +304,7 @@ TEST(StandInSound, TheTimerSendsNoToneThePlayerWouldRefuse) {
     headless::Reset();
     headless::FinishSound();
     ASSERT_EQ(LivePlayers(), 0);
-    Beep(440, standin::tones::LongestToneMs + 1);
+    Beep(440, 1001);
     EXPECT_EQ(LivePlayers(), 0) << "a player was started for a tone it refuses";
     EXPECT_TRUE(headless::FinishSound());
 }

@@ -286,6 +286,11 @@ void PressOk() {
     if (!boxes.empty()) Key(boxes.back().window, VK_RETURN);
 }
 
+bool Shown(HWND window) {
+    const Window* found = standin::FindWindow(window);
+    return found != nullptr && found->visible;
+}
+
 void SetTracing(bool on) {
     standin::trace::Enable(on);
 }

@@ -77,6 +77,8 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 std::vector<standin::OpenBox> MessageBoxes();
 // Presses OK on the newest open box.
 void PressOk();
+// Whether the window exists and is shown.
+bool Shown(HWND window);
 
 std::vector<std::string> TakeTrace();
 // Tracing is on after Reset; a benchmark turns it off to see what the program itself costs.

@@ -85,6 +85,15 @@ void KeepOffTheSessionBus() {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
+// Without XDG_RUNTIME_DIR, PulseAudio's client library (SDL's first driver, and the one behind
+// ALSA's default device on many desktops) makes a runtime folder of its own: a fresh /tmp/pulse-*
+// folder and a link to it under the home's ~/.config/pulse, all left behind. A runtime path that
+// cannot be made stops that without writing anything; the sound server is then found only where
+// the desktop names it (PULSE_SERVER, the display's property), as it would have been anyway.
+void KeepThePulseClientFromWriting() {
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) setenv("PULSE_RUNTIME_PATH", "", 0);
+}
+
 // When the player gives up, whatever call it is stuck in.
 std::atomic<std::uint64_t> giveUpAt{0};
 
@@ -167,6 +176,7 @@ class Player {
 
 int main() {
     KeepOffTheSessionBus();
+    KeepThePulseClientFromWriting();
     const int input = TakeInput();
     if (input < 0) {
         return 1;

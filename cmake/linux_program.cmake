@@ -72,7 +72,6 @@ set_target_properties(ovenbell-accessibility PROPERTIES PREFIX "" LIBRARY_OUTPUT
 target_include_directories(ovenbell-accessibility PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
 target_compile_definitions(ovenbell-accessibility PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(ovenbell-accessibility PRIVATE PkgConfig::OVENBELL_ATK)
-target_link_options(ovenbell-accessibility PRIVATE -Wl,--no-undefined)
 target_compile_options(ovenbell-accessibility PRIVATE ${OVENBELL_WARNINGS})
 
 # The tone player, started by the timer; built next to it.

@@ -2,8 +2,9 @@
 # Accessibility stage: what a screen reader finds in the Linux build. On a session bus of its own
 # (dbus-run-session), at-spi2-core's accessibility bus and registry run, and pyatspi reads the
 # timer from them in a virtual X display: the application, its frame, the words of the face after
-# a key, a start and the expiry, the announcements, the focus and the About box; with the
-# desktop's accessibility off, or turned off by the environment, no library of it is mapped.
+# a key, a start and the expiry, the announcements, the focus and the About box; an accessibility
+# bus that never answers holds nothing up; with the desktop's accessibility off, or turned off by
+# the environment, no library of it is mapped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

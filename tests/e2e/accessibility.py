@@ -11,10 +11,13 @@ Needs what tests/e2e/e2e.py needs, and at-spi2-core, python3-pyatspi and dbus-se
 
 import argparse
 import datetime
+import os
 import pathlib
 import re
+import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -312,6 +315,29 @@ def scenario_about_box_is_a_dialog(s):
     program.expect_exit("Escape")
 
 
+def scenario_silent_accessibility_bus(s):
+    """An accessibility bus that takes the connection and never answers: the timer never waits
+    for it, counts down into overtime as ever, and loads nothing."""
+    s.bus.set_enabled(True)
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "bus")
+        silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            silent.bind(path)
+            silent.listen(8)
+            s.desktop.environment["AT_SPI_BUS_ADDRESS"] = f"unix:path={path}"
+            program = s.launch("3")
+            program.keys("space")
+            program.wait_face(e2e.is_red_text_face, "the countdown did not reach overtime",
+                              seconds=10)
+            mapped = mapped_accessibility(program.process.pid)
+            check(mapped == [], f"mapped with a silent accessibility bus: {mapped}")
+            program.keys("Escape")
+            program.expect_exit("Escape")
+        finally:
+            silent.close()
+
+
 def off_scenario(enabled, environment):
     def play(s):
         s.bus.set_enabled(enabled)
@@ -337,6 +363,7 @@ SCENARIOS = {
     "expiry_announced_once": scenario_expiry_announced_once,
     "focus_reads_the_words": scenario_focus_reads_the_words,
     "about_box_is_a_dialog": scenario_about_box_is_a_dialog,
+    "silent_accessibility_bus": scenario_silent_accessibility_bus,
     "off_by_the_desktop": off_scenario(False, {}),
     "off_by_NO_AT_BRIDGE": off_scenario(True, {"NO_AT_BRIDGE": "1"}),
     "off_by_GTK_A11Y": off_scenario(True, {"GTK_A11Y": "none"}),

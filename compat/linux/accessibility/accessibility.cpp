@@ -164,7 +164,14 @@ class StatusQuery final : public LoopWatch {
         int result = 0;
         while (bus_ != nullptr && (result = sd_bus_process(bus_, nullptr)) > 0) {
         }
-        if (bus_ != nullptr && (result < 0 || sd_bus_is_open(bus_) <= 0)) Drop();
+        if (bus_ != nullptr && (result < 0 || sd_bus_is_open(bus_) <= 0)) {
+            Drop();
+        } else if (bus_ != nullptr && !address_.empty() && sd_bus_is_ready(bus_) > 0) {
+            // The accessibility bus has greeted us: it answers, so the bridge, whose own greeting
+            // waits for the answer, will not wait long.
+            Drop();
+            Load();
+        }
     }
 
   private:
@@ -184,9 +191,10 @@ class StatusQuery final : public LoopWatch {
         const char* address = nullptr;
         if (!sd_bus_message_is_method_error(reply, nullptr) &&
             sd_bus_message_read(reply, "s", &address) >= 0 && address != nullptr) {
-            query.Load(address);
+            query.Greet(address);
+        } else {
+            query.Drop();
         }
-        query.Drop();
         return 0;
     }
 
@@ -197,8 +205,7 @@ class StatusQuery final : public LoopWatch {
         }
         // An address given by the session is used as it is.
         if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given != nullptr && *given) {
-            Load(given);
-            Drop();
+            Greet(given);
             return;
         }
         if (sd_bus_call_method_async(bus_, nullptr, BusName, BusPath, BusName, "GetAddress",
@@ -207,15 +214,27 @@ class StatusQuery final : public LoopWatch {
         }
     }
 
+    // The session bus is left for the accessibility bus, whose greeting is awaited in the loop's
+    // turns before the module is loaded.
+    void Greet(const std::string& address) {
+        Drop();
+        if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address.c_str()) < 0 ||
+            sd_bus_set_bus_client(bus_, 1) < 0 || sd_bus_start(bus_) < 0) {
+            Drop();
+            return;
+        }
+        address_ = address;
+    }
+
     // The bridge reads the bus's address from the environment, so that it need not ask the
     // session bus again, and waiting, itself.
-    void Load(const std::string& address) {
+    void Load() {
         void* library = LoadModule();
         if (library == nullptr) return;
         const auto open = reinterpret_cast<OpenModule>(dlsym(library, OpenModuleSymbol));
         if (open == nullptr) return;
         const bool given = std::getenv("AT_SPI_BUS_ADDRESS") != nullptr;
-        setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 1);
+        setenv("AT_SPI_BUS_ADDRESS", address_.c_str(), 1);
         module_ = open(windows_);
         if (!given) unsetenv("AT_SPI_BUS_ADDRESS");
         if (module_ == nullptr) return;
@@ -230,6 +249,8 @@ class StatusQuery final : public LoopWatch {
     WindowsForReaders windows_;
     sd_bus* bus_ = nullptr;
     int unanswered_ = 0;
+    // The accessibility bus's, once the session bus has told it.
+    std::string address_;
     bool enabled_ = false;
     Module* module_ = nullptr;
     std::unique_ptr<ModuleWatch> moduleWatch_;

@@ -231,7 +231,8 @@ class X11Host final : public Host {
             // so that Xlib learns of it.
             const bool ready = poll(polled.data(), polled.size(), timeout) > 0;
             if (ready && polled[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
-            for (std::size_t i = 0; i < watches_.size(); ++i) {
+            // A watch may add another as it runs; that one joins the next turn.
+            for (std::size_t i = 0; i < watchDue.size(); ++i) {
                 const std::optional<std::uint64_t>& due = watchDue[i];
                 if ((ready && polled[i + 1].revents != 0) || (due && NowMs() >= *due)) {
                     watches_[i]->Process();

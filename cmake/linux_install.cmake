@@ -7,7 +7,7 @@ set(OVENBELL_LINUX_RESOURCES ${CMAKE_SOURCE_DIR}/resources/linux)
 
 install(TARGETS ovenbell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ovenbell-tones RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
-install(TARGETS ovenbell-accessibility LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ovenbell)
+install(TARGETS ovenbell-accessibility LIBRARY DESTINATION ${OVENBELL_MODULE_DIR})
 install(FILES ${OVENBELL_LINUX_RESOURCES}/ovenbell.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${OVENBELL_LINUX_RESOURCES}/org.ovenbell.Ovenbell.metainfo.xml

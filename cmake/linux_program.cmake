@@ -61,10 +61,12 @@ target_compile_definitions(win32_compat PRIVATE
 
 # Screen readers: ATK and its AT-SPI bridge, in a module that the timer loads only when the
 # desktop's accessibility is on, so that without a reader none of their libraries is mapped.
-# Built next to the timer; installed in a folder of the program's own under the library folder.
+# Built next to the timer; installed in a folder of the program's own under the library folder,
+# one level deeper than CPack's packages call ldconfig for (a module is no shared library).
 pkg_check_modules(OVENBELL_ATK REQUIRED IMPORTED_TARGET atk atk-bridge-2.0 glib-2.0 gobject-2.0)
+set(OVENBELL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/ovenbell/modules)
 file(RELATIVE_PATH OVENBELL_LIBDIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_FULL_LIBDIR}/ovenbell)
+     ${CMAKE_INSTALL_PREFIX}/${OVENBELL_MODULE_DIR})
 add_library(ovenbell-accessibility MODULE
     ${OVENBELL_COMPAT_DIR}/linux/accessibility/atk_module.cpp)
 set_target_properties(ovenbell-accessibility PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY

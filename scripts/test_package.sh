@@ -27,7 +27,7 @@ cmake --build --preset linux-release -j2
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 [ "$prefix" = /usr/local ] && pass "default prefix /usr/local" || fail "default prefix is $prefix"
 DESTDIR="$scratch/root" cmake --install "$build" >/dev/null
-expected="bin/ovenbell libexec/ovenbell-tones lib/ovenbell/ovenbell-accessibility.so
+expected="bin/ovenbell libexec/ovenbell-tones lib/ovenbell/modules/ovenbell-accessibility.so
 share/applications/ovenbell.desktop
 share/metainfo/org.ovenbell.Ovenbell.metainfo.xml share/man/man1/ovenbell.1.gz
 share/doc/ovenbell/copyright share/doc/ovenbell/changelog.gz share/lintian/overrides/ovenbell"

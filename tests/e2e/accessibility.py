@@ -338,6 +338,33 @@ def scenario_silent_accessibility_bus(s):
             silent.close()
 
 
+def scenario_no_launcher_started(s):
+    """A session bus where no accessibility bus runs (though one could be started on it): the
+    timer starts none to ask it, and loads nothing."""
+    daemon = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        address = daemon.stdout.readline().strip()
+        check(address.startswith("unix:"), f"no bus address: {address!r}")
+        s.desktop.environment["DBUS_SESSION_BUS_ADDRESS"] = address
+        program = s.launch("90")
+        s.reader.pump(s.seconds(2))
+        program.keys("space")
+        program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+        owner = run(["dbus-send", f"--bus={address}", "--print-reply",
+                     "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                     "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"]).stdout
+        check(owner.strip().endswith("boolean false"), f"the accessibility bus was started: {owner}")
+        mapped = mapped_accessibility(program.process.pid)
+        check(mapped == [], f"mapped without an accessibility bus: {mapped}")
+        program.keys("Escape")
+        program.expect_exit("Escape")
+    finally:
+        daemon.terminate()
+        daemon.wait(10)
+
+
 def off_scenario(enabled, environment):
     def play(s):
         s.bus.set_enabled(enabled)
@@ -364,6 +391,7 @@ SCENARIOS = {
     "focus_reads_the_words": scenario_focus_reads_the_words,
     "about_box_is_a_dialog": scenario_about_box_is_a_dialog,
     "silent_accessibility_bus": scenario_silent_accessibility_bus,
+    "no_launcher_started": scenario_no_launcher_started,
     "off_by_the_desktop": off_scenario(False, {}),
     "off_by_NO_AT_BRIDGE": off_scenario(True, {"NO_AT_BRIDGE": "1"}),
     "off_by_GTK_A11Y": off_scenario(True, {"GTK_A11Y": "none"}),

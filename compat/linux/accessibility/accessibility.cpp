@@ -133,11 +133,7 @@ class StatusQuery final : public LoopWatch {
             return;
         }
         for (const char* property : {"IsEnabled", "ScreenReaderEnabled"}) {
-            if (sd_bus_call_method_async(bus_, nullptr, BusName, BusPath,
-                                         "org.freedesktop.DBus.Properties", "Get", OnStatus, this,
-                                         "ss", "org.a11y.Status", property) >= 0) {
-                ++unanswered_;
-            }
+            if (Call("org.freedesktop.DBus.Properties", "Get", property, OnStatus)) ++unanswered_;
         }
         if (unanswered_ == 0) Drop();
     }
@@ -208,10 +204,23 @@ class StatusQuery final : public LoopWatch {
             Greet(given);
             return;
         }
-        if (sd_bus_call_method_async(bus_, nullptr, BusName, BusPath, BusName, "GetAddress",
-                                     OnAddress, this, "") < 0) {
-            Drop();
+        if (!Call(BusName, "GetAddress", nullptr, OnAddress)) Drop();
+    }
+
+    // Asks the desktop's accessibility bus launcher, where the session runs one, without
+    // starting one to answer: a session that runs none has no reader to speak to.
+    bool Call(const char* interface, const char* member, const char* property,
+              sd_bus_message_handler_t answer) {
+        sd_bus_message* message = nullptr;
+        int result =
+            sd_bus_message_new_method_call(bus_, &message, BusName, BusPath, interface, member);
+        if (result >= 0 && property != nullptr) {
+            result = sd_bus_message_append(message, "ss", "org.a11y.Status", property);
         }
+        if (result >= 0) result = sd_bus_message_set_auto_start(message, 0);
+        if (result >= 0) result = sd_bus_call_async(bus_, nullptr, message, answer, this, 0);
+        sd_bus_message_unref(message);
+        return result >= 0;
     }
 
     // The session bus is left for the accessibility bus, whose greeting is awaited in the loop's

@@ -253,11 +253,15 @@ def scenario_expiry_announced_once(s):
 
 
 def scenario_focus_reads_the_words(s):
-    """The window gets the focus back from another: the frame is activated and the timer is
-    focused, with its words as its name, as a reader reads it then."""
+    """The window gets the focus from another: the frame is activated and the timer is focused,
+    with its words as its name, as a reader reads it then; losing the focus deactivates it."""
     s.bus.set_enabled(True)
     program = s.launch("90")
     frame_and_timer(s, program)
+
+    def heard(kind, role, detail=None):
+        return [e for e in s.reader.events
+                if e[0] == kind and e[1] == role and (detail is None or e[2] == detail)]
     other = subprocess.Popen(["xmessage", "-name", "other", "-title", "Other window", "other"],
                              env=s.desktop.env(), stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
@@ -265,20 +269,23 @@ def scenario_focus_reads_the_words(s):
         other_window = wait_for(lambda: s.desktop.find_window("Other window"), s.seconds(10),
                                 "the other window did not appear")[0]
         s.desktop.xdotool("windowactivate", "--sync", other_window)
-        s.reader.wait(lambda: any(e[0] == "window:deactivate" for e in s.reader.events),
-                      s.seconds(5), f"the frame was not deactivated: {s.reader.events}")
+        check(s.desktop.active_window() == other_window, "the other window did not take the focus")
+        s.reader.pump(0.5)
         s.reader.events.clear()
         program.focus()
+        focused = s.reader.wait(lambda: heard("object:state-changed:focused", "timer", 1),
+                                s.seconds(5), f"no focus event: {s.reader.events}")
+        name = focused[0][4]
+        check(re.fullmatch(r"1:30 left, stopped, would end at \d\d:\d\d", name),
+              f"the focused timer is named {name!r}")
+        check(heard("window:activate", "frame"), f"the frame was not activated: {s.reader.events}")
 
-        def focused():
-            return [e for e in s.reader.events
-                    if e[0] == "object:state-changed:focused" and e[2] == 1]
-        s.reader.wait(focused, s.seconds(5), f"no focus event: {s.reader.events}")
-        _, role, _, _, name = focused()[0]
-        check(role == "timer" and re.fullmatch(r"1:30 left, stopped, would end at \d\d:\d\d", name),
-              f"the focus went to {role} {name!r}")
-        check(any(e[0] == "window:activate" and e[1] == "frame" for e in s.reader.events),
-              f"the frame was not activated: {s.reader.events}")
+        s.reader.events.clear()
+        s.desktop.xdotool("windowactivate", "--sync", other_window)
+        s.reader.wait(lambda: heard("window:deactivate", "frame"), s.seconds(5),
+                      f"the frame was not deactivated: {s.reader.events}")
+        check(heard("object:state-changed:focused", "timer", 0),
+              f"the timer kept the focus: {s.reader.events}")
     finally:
         other.terminate()
         other.wait()

@@ -127,6 +127,13 @@ class StatusQuery final : public LoopWatch {
     StatusQuery(const StatusQuery&) = delete;
     StatusQuery& operator=(const StatusQuery&) = delete;
 
+    // Asked in the message loop's first wait, once the first frame is shown.
+    void Prepare() override {
+        if (asked_) return;
+        asked_ = true;
+        Ask();
+    }
+
     void Ask() {
         if (sd_bus_open_user(&bus_) < 0) {
             Drop();
@@ -257,6 +264,7 @@ class StatusQuery final : public LoopWatch {
 
     WindowsForReaders windows_;
     sd_bus* bus_ = nullptr;
+    bool asked_ = false;
     int unanswered_ = 0;
     // The accessibility bus's, once the session bus has told it.
     std::string address_;
@@ -271,7 +279,6 @@ void Start(Describer& describer) {
     if (TurnedOffByEnvironment()) return;
     static StatusQuery query(describer);
     WatchInLoop(&query);
-    query.Ask();
 }
 
 }  // namespace standin::accessibility

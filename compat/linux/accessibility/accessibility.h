@@ -26,8 +26,9 @@ class Describer {
 };
 
 // Unless the environment turns accessibility off (NO_AT_BRIDGE=1, GTK_A11Y=none), asks the
-// session bus whether it is on, without waiting for the answer; once the bus says so, loads the
-// module and has the message loop wait on its main loop too. The describer outlives the display.
+// session bus whether it is on once the first frame is shown, without waiting for the answer; once
+// the bus says so, loads the module and has the message loop wait on its main loop too. The
+// describer outlives the display.
 void Start(Describer& describer);
 
 }  // namespace standin::accessibility

@@ -1,45 +1,46 @@
 // The face in words: the same values the face shows, read out as a sentence.
 #include "face_model_words.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace {
 
-// "24:57 left" or "1:05 overtime"; the minutes without leading zeros, as on the face.
-std::string TimeInWords(const FaceModel& face) {
-    std::string seconds = std::to_string(face.seconds);
-    if (seconds.size() < 2) seconds.insert(0, 1, '0');
-    return std::to_string(face.minutes) + ":" + seconds + (face.negative ? " overtime" : " left");
-}
-
-// The label's hour and minute; a label the clock could not convert says nothing.
-std::string EndInWords(const FaceModel& face) {
+// `lead`, the time ("24:57 left", "1:05 overtime"; the minutes without leading zeros, as on the
+// face), then the state and the end time to the minute where asked for. A label that the clock
+// could not convert says nothing.
+std::string Sentence(const char* lead, const FaceModel& face, bool withState, bool withEnd) {
+    char text[128];
+    int length =
+        std::snprintf(text, sizeof text, "%s%d:%02d %s", lead, static_cast<int>(face.minutes),
+                      static_cast<int>(face.seconds), face.negative ? "overtime" : "left");
+    if (withState) {
+        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                                ", %s", face.running ? "running" : "stopped");
+    }
     const std::string_view label = face.endTimeText.View();
-    if (label.size() < 5 || label[0] == '-') return {};
-    const std::string clock(label.substr(0, 5));
-    if (!face.running) return "would end at " + clock;
-    return (face.negative ? "ended at " : "ends at ") + clock;
-}
-
-std::string Joined(std::string first, const std::string& second) {
-    if (!second.empty()) first += ", " + second;
-    return first;
+    if (withEnd && label.size() >= 5 && label[0] != '-') {
+        const char* end = !face.running ? "would end at" : face.negative ? "ended at" : "ends at";
+        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                                ", %s %.5s", end, label.data());
+    }
+    return std::string(text, static_cast<std::size_t>(length));
 }
 
 }  // namespace
 
 std::string FaceInWords(const FaceModel& face) {
-    return Joined(TimeInWords(face) + (face.running ? ", running" : ", stopped"), EndInWords(face));
+    return Sentence("", face, true, true);
 }
 
 FaceNews FaceNewsBetween(const FaceModel& before, const FaceModel& after) {
     FaceNews news;
     if (!before.running && after.running) {
-        news.announcement = Joined("Started, " + TimeInWords(after), EndInWords(after));
+        news.announcement = Sentence("Started, ", after, false, true);
     } else if (before.running && !after.running) {
-        news.announcement = "Stopped, " + TimeInWords(after);
+        news.announcement = Sentence("Stopped, ", after, false, false);
     } else if (after.running && !before.negative && after.negative) {
-        news.announcement = "Time is up, " + TimeInWords(after);
+        news.announcement = Sentence("Time is up, ", after, false, false);
     } else if (!after.running && before.shownSeconds != after.shownSeconds) {
         news.settingChanged = true;
     }

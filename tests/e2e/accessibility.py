@@ -48,7 +48,8 @@ class AccessibilityBus:
     def set_enabled(self, enabled):
         value = "true" if enabled else "false"
         for name in ("IsEnabled", "ScreenReaderEnabled"):
-            check(self.call("org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", f"string:{name}", f"variant:boolean:{value}"),
+            check(self.call("org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                            f"string:{name}", f"variant:boolean:{value}"),
                   f"could not set {name}")
 
     def close(self):
@@ -247,7 +248,8 @@ def scenario_expiry_announced_once(s):
           f"announced: {heard}")
     words = text_of(timer)
     match = re.fullmatch(r"0:0\d overtime, running, ended at (\d\d:\d\d)", words)
-    check(match and match.group(1) in end_times(2, started, time.time() - 3), f"overtime: {words!r}")
+    check(match and match.group(1) in end_times(2, started, time.time() - 3),
+          f"overtime: {words!r}")
     program.keys("Escape")
     program.expect_exit("Escape")
 
@@ -362,7 +364,8 @@ def scenario_no_launcher_started(s):
         owner = run(["dbus-send", f"--bus={address}", "--print-reply",
                      "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                      "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"]).stdout
-        check(owner.strip().endswith("boolean false"), f"the accessibility bus was started: {owner}")
+        check(owner.strip().endswith("boolean false"),
+              f"the accessibility bus was started: {owner}")
         mapped = mapped_accessibility(program.process.pid)
         check(mapped == [], f"mapped without an accessibility bus: {mapped}")
         program.keys("Escape")
@@ -409,7 +412,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--launch", required=True,
                         help="command that starts the program; the start seconds are appended")
-    parser.add_argument("--out", type=pathlib.Path, default=e2e.REPO / "build" / "e2e-accessibility")
+    parser.add_argument("--out", type=pathlib.Path,
+                        default=e2e.REPO / "build" / "e2e-accessibility")
     parser.add_argument("--slow", type=float, default=1.0, help="multiply every wait by this")
     parser.add_argument("--only", help="comma-separated scenario names: " + ", ".join(SCENARIOS))
     options = parser.parse_args()

@@ -60,6 +60,23 @@ file(RELATIVE_PATH OVENBELL_LIBEXEC_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
 target_compile_definitions(win32_compat PRIVATE
     OVENBELL_LIBEXEC_FROM_BIN="${OVENBELL_LIBEXEC_FROM_BIN}")
 
+# Screen readers: ATK and its AT-SPI bridge, in a module that the timer loads only when the
+# desktop's accessibility is on, so that without a reader none of their libraries is mapped.
+# Built next to the timer; installed in a folder of the program's own under the library folder,
+# one level deeper than CPack's packages call ldconfig for (a module is no shared library).
+pkg_check_modules(OVENBELL_ATK REQUIRED IMPORTED_TARGET atk atk-bridge-2.0 glib-2.0 gobject-2.0)
+set(OVENBELL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/ovenbell/modules)
+file(RELATIVE_PATH OVENBELL_LIBDIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${OVENBELL_MODULE_DIR})
+add_library(ovenbell-accessibility MODULE
+    ${OVENBELL_COMPAT_DIR}/linux/accessibility/atk_module.cpp)
+set_target_properties(ovenbell-accessibility PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY
+    ${CMAKE_BINARY_DIR} CXX_VISIBILITY_PRESET hidden)
+target_include_directories(ovenbell-accessibility PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
+target_compile_definitions(ovenbell-accessibility PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
+target_link_libraries(ovenbell-accessibility PRIVATE PkgConfig::OVENBELL_ATK)
+target_compile_options(ovenbell-accessibility PRIVATE ${OVENBELL_WARNINGS})
+
 # The tone player, started by the timer; built next to it.
 add_executable(ovenbell-tones ${OVENBELL_COMPAT_DIR}/linux/tones/tone_player.cpp)
 set_target_properties(ovenbell-tones PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -80,9 +97,15 @@ if(OVENBELL_PROGRAM_SOURCES)
     add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/program_options.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp
-                            ${OVENBELL_COMPAT_DIR}/linux/standard_descriptors.cpp)
+                            ${OVENBELL_COMPAT_DIR}/linux/standard_descriptors.cpp
+                            ${OVENBELL_COMPAT_DIR}/linux/accessibility/accessibility.cpp
+                            ${OVENBELL_COMPAT_DIR}/linux/accessibility/face_describer.cpp)
     target_include_directories(ovenbell PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
-    target_compile_definitions(ovenbell PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
+    target_compile_definitions(ovenbell PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}"
+        OVENBELL_LIBDIR_FROM_BIN="${OVENBELL_LIBDIR_FROM_BIN}")
+    # dlopen of the accessibility module.
+    target_link_libraries(ovenbell PRIVATE ${CMAKE_DL_LIBS})
+    add_dependencies(ovenbell ovenbell-accessibility)
     target_link_libraries(ovenbell PRIVATE ovenbell_program PkgConfig::OVENBELL_SYSTEMD)
     target_compile_options(ovenbell PRIVATE ${OVENBELL_WARNINGS})
 

@@ -27,7 +27,8 @@ cmake --build --preset linux-release -j2
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 [ "$prefix" = /usr/local ] && pass "default prefix /usr/local" || fail "default prefix is $prefix"
 DESTDIR="$scratch/root" cmake --install "$build" >/dev/null
-expected="bin/ovenbell libexec/ovenbell-tones share/applications/ovenbell.desktop
+expected="bin/ovenbell libexec/ovenbell-tones lib/ovenbell/modules/ovenbell-accessibility.so
+share/applications/ovenbell.desktop
 share/metainfo/org.ovenbell.Ovenbell.metainfo.xml share/man/man1/ovenbell.1.gz
 share/doc/ovenbell/copyright share/doc/ovenbell/changelog.gz share/lintian/overrides/ovenbell"
 for size in 16 22 24 32 48 64 128 256; do
@@ -46,8 +47,9 @@ rm -f "$build"/ovenbell_*.deb
 deb=$(ls "$build"/ovenbell_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 # The system's shared libraries, as dpkg-shlibdeps found them: the program's drawing, fonts,
-# window and session bus, and the tone player's audio.
-for needed in libc6 libcairo2 libfontconfig1 libx11-6 libxtst6 libsystemd0 libsdl2-2.0-0; do
+# window and session bus, the tone player's audio, and the accessibility module's ATK and bridge.
+for needed in libc6 libcairo2 libfontconfig1 libx11-6 libxtst6 libsystemd0 libsdl2-2.0-0 \
+    libatk1.0-0 libatk-bridge2.0-0; do
     [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
 done
 pass "package $(basename "$deb"), depends on: $depends"
@@ -93,7 +95,8 @@ PY
 # The binaries are stripped as Debian strips them: no symbols, and no .comment of compilers.
 unpacked="$scratch/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
-for binary in usr/bin/ovenbell usr/libexec/ovenbell-tones; do
+for binary in usr/bin/ovenbell usr/libexec/ovenbell-tones \
+    "$(cd "$unpacked" && find usr/lib -name ovenbell-accessibility.so)"; do
     sections=$(readelf -S --wide "$unpacked/$binary")
     if grep -qE ' \.(comment|symtab|debug_info) ' <<<"$sections"; then
         fail "$binary keeps: $(grep -oE ' \.(comment|symtab|debug_info) ' <<<"$sections" | tr -d '\n')"
@@ -181,6 +184,11 @@ done
 # names, so that docks group the window with its launcher.
 timeout 300 /usr/bin/python3 tests/e2e/e2e.py --launch ovenbell \
     --only stopped_face_and_adjustments --out build/e2e-package || status=1
+# The installed program finds its accessibility module and a screen reader reads it.
+timeout 300 dbus-run-session -- /usr/bin/python3 tests/e2e/accessibility.py --launch ovenbell \
+    --only words_after_keys_and_a_start --out build/e2e-package \
+    2> >(grep -v '^dbus-daemon\[' >&2) | \
+    { grep -v '^SpiRegistry daemon' || true; } || status=1
 start_virtual_display 1024x768
 tones_file="$scratch/tones.raw"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tones_file" ovenbell 1 >/dev/null 2>&1 &

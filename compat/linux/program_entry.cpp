@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "accessibility/accessibility.h"
+#include "accessibility/face_describer.h"
 #include "command_line.h"
 #include "host.h"
 #include "launcher_entry.h"
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     }
     standin::SetHost(host);
     standin::OfferTaskbar(standin::ConnectLauncherEntry());
+    standin::accessibility::Start(standin::accessibility::TimerFaceDescriber());
     if (std::getenv("OVENBELL_TRACE") != nullptr) {
         standin::trace::Enable(true);
         standin::trace::Echo(true);

@@ -223,12 +223,13 @@ class X11Host final : public Host {
             std::optional<std::uint64_t> wake = deadlineMs;
             auto earlier = [&wake](std::uint64_t at) { wake = wake ? std::min(*wake, at) : at; };
             for (const auto& [window, end] : flashEnds_) earlier(end);
-            pollfd polled[2] = {{ConnectionNumber(display_), POLLIN, 0}, {-1, 0, 0}};
-            std::optional<std::uint64_t> watchDue;
-            if (watch_ != nullptr) {
-                polled[1] = {watch_->Descriptor(), watch_->Events(), 0};
-                watchDue = watch_->DueMs();
-                if (watchDue) earlier(*watchDue);
+            std::vector<pollfd> polled{{ConnectionNumber(display_), POLLIN, 0}};
+            std::vector<std::optional<std::uint64_t>> watchDue;
+            for (LoopWatch* watch : watches_) {
+                watch->Prepare();
+                polled.push_back({watch->Descriptor(), watch->Events(), 0});
+                watchDue.push_back(watch->DueMs());
+                if (watchDue.back()) earlier(*watchDue.back());
             }
             int timeout = -1;
             if (wake) {
@@ -237,11 +238,14 @@ class X11Host final : public Host {
             }
             // A timeout is a timer's wake-up: the connection is not read. A lost connection is,
             // so that Xlib learns of it.
-            const bool ready = poll(polled, 2, timeout) > 0;
+            const bool ready = poll(polled.data(), polled.size(), timeout) > 0;
             if (ready && polled[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
-            if (watch_ != nullptr &&
-                ((ready && polled[1].revents != 0) || (watchDue && NowMs() >= *watchDue))) {
-                watch_->Process();
+            // A watch may add another as it runs; that one joins the next turn.
+            for (std::size_t i = 0; i < watchDue.size(); ++i) {
+                const std::optional<std::uint64_t>& due = watchDue[i];
+                if ((ready && polled[i + 1].revents != 0) || (due && NowMs() >= *due)) {
+                    watches_[i]->Process();
+                }
             }
         }
         TranslateReadEvents();
@@ -313,7 +317,8 @@ class X11Host final : public Host {
     bool AnnouncesTaskbarButtons() override { return taskbar_ != nullptr; }
 
     void OfferTaskbar(TaskbarFactory factory) { taskbar_ = factory; }
-    void Watch(LoopWatch* watch) { watch_ = watch; }
+    void Watch(LoopWatch* watch) { watches_.push_back(watch); }
+    HWND Focused() const { return focused_; }
 
   private:
     template <typename T>
@@ -447,6 +452,11 @@ class X11Host final : public Host {
             case FocusIn:
                 if (NativeOf(*window)) SetUrgent(NativeOf(*window), false);
                 flashEnds_.erase(handle);
+                focused_ = handle;
+                break;
+            case FocusOut:
+                if (focused_ == handle) focused_ = nullptr;
+                input_.Translate(*window, event);
                 break;
             default:
                 input_.Translate(*window, event);
@@ -494,7 +504,8 @@ class X11Host final : public Host {
     std::map<::Window, HWND> byNative_;
     std::map<HWND, std::uint64_t> flashEnds_;
     TaskbarFactory taskbar_ = nullptr;
-    LoopWatch* watch_ = nullptr;
+    std::vector<LoopWatch*> watches_;
+    HWND focused_ = nullptr;
     bool autoRepeatDetectable_ = false;
 };
 
@@ -541,6 +552,10 @@ void OfferTaskbar(TaskbarFactory factory) {
 
 void WatchInLoop(LoopWatch* watch) {
     if (host) host->Watch(watch);
+}
+
+HWND FocusedWindow() {
+    return host ? host->Focused() : nullptr;
 }
 
 void CloseDisplayHost() {

@@ -23,6 +23,8 @@ void OfferTaskbar(TaskbarFactory factory);
 // or due.
 class LoopWatch {
   public:
+    // Runs first in each turn of the loop's wait, before the descriptor is asked for.
+    virtual void Prepare() {}
     virtual int Descriptor() = 0;
     virtual short Events() = 0;
     virtual std::optional<std::uint64_t> DueMs() = 0;
@@ -31,8 +33,10 @@ class LoopWatch {
   protected:
     ~LoopWatch() = default;
 };
-// The watch must outlive the display host.
+// Adds a watch to those the loop waits on; it must outlive the display host.
 void WatchInLoop(LoopWatch* watch);
+// The window that has the keyboard focus, or null.
+HWND FocusedWindow();
 void CloseDisplayHost();
 
 }  // namespace standin

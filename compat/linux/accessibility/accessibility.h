@@ -1,0 +1,34 @@
+// Screen readers on Linux: the windows exposed on the desktop's accessibility bus (AT-SPI)
+// through ATK and its bridge, in a module loaded only when the desktop's accessibility is on.
+#pragma once
+
+#include <string>
+
+#include "win32_api.h"
+
+namespace standin::accessibility {
+
+struct WindowNews {
+    std::string announcement;
+    bool wordsChangedByUser = false;
+};
+
+// What the program says of its own windows; the stand-in knows only their titles and boxes.
+class Describer {
+  public:
+    // What the window shows, in words, now; empty for a window it does not describe.
+    virtual std::string Words(HWND window) = 0;
+    // What changed since the last call that is worth telling.
+    virtual WindowNews News(HWND window) = 0;
+
+  protected:
+    ~Describer() = default;
+};
+
+// Unless the environment turns accessibility off (NO_AT_BRIDGE=1, GTK_A11Y=none), asks the
+// session bus whether it is on once the first frame is shown, without waiting for the answer; once
+// the bus says so, loads the module and has the message loop wait on its main loop too. The
+// describer outlives the display.
+void Start(Describer& describer);
+
+}  // namespace standin::accessibility

@@ -97,6 +97,7 @@ if(OVENBELL_PROGRAM_SOURCES)
     add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/program_options.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp
+                            ${OVENBELL_COMPAT_DIR}/linux/bus_turns.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/standard_descriptors.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/accessibility/accessibility.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/accessibility/face_describer.cpp)

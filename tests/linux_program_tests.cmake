@@ -50,7 +50,8 @@ target_link_libraries(standin_tests PRIVATE standin_rig PkgConfig::OVENBELL_SYST
 # the stand-in and the program; the test compiles them in directly.
 target_sources(standin_tests PRIVATE ${OVENBELL_COMPAT_DIR}/linux/command_line.cpp
                                      ${OVENBELL_COMPAT_DIR}/linux/program_options.cpp
-                                     ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp)
+                                     ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp
+                                     ${OVENBELL_COMPAT_DIR}/linux/bus_turns.cpp)
 target_compile_definitions(standin_tests PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}")
 target_include_directories(standin_tests PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
 

@@ -6,11 +6,10 @@
 #include "launcher_entry.h"
 
 #include <systemd/sd-bus.h>
-#include <time.h>
 
 #include <cstdint>
 
-#include "real_time.h"
+#include "bus_turns.h"
 #include "win32_api.h"
 #include "x11/display_host.h"
 
@@ -20,9 +19,6 @@ namespace {
 
 constexpr const char* ObjectPath = "/com/canonical/unity/launcherentry/ovenbell";
 constexpr const char* Interface = "com.canonical.Unity.LauncherEntry";
-// Enough to take a greeting and a burst of messages in one turn, few enough that the display
-// is served between turns at any rate of sending.
-constexpr int ProcessStepsPerTurn = 64;
 
 // The protocol knows no paused state, nor any colour for one. A stopped countdown hides the
 // progress: the window shows no bar while stopped either, and a frozen bar would look like a
@@ -96,28 +92,14 @@ class SessionBus final : public LauncherSignals, public LoopWatch {
     }
     // What sd-bus is due to do at a set time: give up a greeting that goes unanswered. A bus
     // that has greeted us and owes us no answer has nothing due, so it adds no wake-ups.
-    std::optional<std::uint64_t> DueMs() override {
-        std::uint64_t dueUs = 0;
-        if (bus_ == nullptr || sd_bus_get_timeout(bus_, &dueUs) < 0 || dueUs == UINT64_MAX) {
-            return std::nullopt;
-        }
-        // sd-bus counts on the monotonic clock, the host on one that goes on through suspend.
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::uint64_t nowUs = static_cast<std::uint64_t>(now.tv_sec) * 1000000 +
-                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-        return BootTimeMs() + (dueUs > nowUs ? (dueUs - nowUs + 999) / 1000 : 0);
-    }
+    std::optional<std::uint64_t> DueMs() override { return BusDueMs(bus_); }
     // Reads what the bus has sent and drops it (nothing here asks the bus anything), writes what
     // the socket takes, then the update that waited for it. A peer that never stops sending must
     // not hold the window, so one turn of the loop does a bounded share; what sd-bus has read
     // and not yet handled makes it due at once, so the next turn goes on after the display's.
     void Process() override {
         if (bus_ == nullptr) return;
-        int result = 1;
-        for (int step = 0; step < ProcessStepsPerTurn && result > 0; ++step) {
-            result = sd_bus_process(bus_, nullptr);
-        }
+        const int result = ProcessBusTurn(bus_);
         if (result < 0 || sd_bus_is_open(bus_) <= 0) {
             Drop();
             return;

@@ -12,13 +12,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "accessibility/module.h"
+#include "bus_turns.h"
 #include "host.h"
 #include "message_box.h"
 #include "window_system.h"
@@ -151,22 +151,11 @@ class StatusQuery final : public LoopWatch {
         return events > 0 ? static_cast<short>(events) : 0;
     }
     // sd-bus gives up a question unanswered after its own timeout, which the next turn sees.
-    std::optional<std::uint64_t> DueMs() override {
-        std::uint64_t dueUs = 0;
-        if (bus_ == nullptr || sd_bus_get_timeout(bus_, &dueUs) < 0 || dueUs == UINT64_MAX) {
-            return std::nullopt;
-        }
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::uint64_t nowUs = static_cast<std::uint64_t>(now.tv_sec) * 1000000 +
-                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-        return CurrentHost().NowMs() + (dueUs > nowUs ? (dueUs - nowUs + 999) / 1000 : 0);
-    }
+    std::optional<std::uint64_t> DueMs() override { return BusDueMs(bus_); }
     void Process() override {
         if (bus_ == nullptr) return;
-        int result = 0;
-        while (bus_ != nullptr && (result = sd_bus_process(bus_, nullptr)) > 0) {
-        }
+        // A session bus that floods us gets a turn's share, as the launcher entry's does.
+        const int result = ProcessBusTurn(bus_);
         if (bus_ != nullptr && (result < 0 || sd_bus_is_open(bus_) <= 0)) {
             Drop();
         } else if (bus_ != nullptr && !address_.empty() && sd_bus_is_ready(bus_) > 0) {

@@ -15,6 +15,15 @@ constexpr int ProcessStepsPerTurn = 64;
 
 }  // namespace
 
+int BusDescriptor(sd_bus* bus) {
+    return bus != nullptr ? sd_bus_get_fd(bus) : -1;
+}
+
+short BusEvents(sd_bus* bus) {
+    const int events = bus != nullptr ? sd_bus_get_events(bus) : 0;
+    return events > 0 ? static_cast<short>(events) : 0;
+}
+
 std::optional<std::uint64_t> BusDueMs(sd_bus* bus) {
     std::uint64_t dueUs = 0;
     if (bus == nullptr || sd_bus_get_timeout(bus, &dueUs) < 0 || dueUs == UINT64_MAX) {

@@ -9,6 +9,10 @@
 
 namespace standin {
 
+// What the loop polls the connection for; below 0 and nothing without a connection.
+int BusDescriptor(sd_bus* bus);
+short BusEvents(sd_bus* bus);
+
 // When sd-bus must run again without a read (a reply's timeout, or messages it has read and not
 // yet handled, which make it due at once); none when it only waits for the socket.
 std::optional<std::uint64_t> BusDueMs(sd_bus* bus);

@@ -85,11 +85,8 @@ class SessionBus final : public LauncherSignals, public LoopWatch {
         return sd_bus_open_user(&bus_) >= 0;
     }
 
-    int Descriptor() override { return bus_ != nullptr ? sd_bus_get_fd(bus_) : -1; }
-    short Events() override {
-        const int events = bus_ != nullptr ? sd_bus_get_events(bus_) : 0;
-        return events > 0 ? static_cast<short>(events) : 0;
-    }
+    int Descriptor() override { return BusDescriptor(bus_); }
+    short Events() override { return BusEvents(bus_); }
     // What sd-bus is due to do at a set time: give up a greeting that goes unanswered. A bus
     // that has greeted us and owes us no answer has nothing due, so it adds no wake-ups.
     std::optional<std::uint64_t> DueMs() override { return BusDueMs(bus_); }

@@ -264,14 +264,8 @@ def scenario_focus_reads_the_words(s):
     def heard(kind, role, detail=None):
         return [e for e in s.reader.events
                 if e[0] == kind and e[1] == role and (detail is None or e[2] == detail)]
-    other = subprocess.Popen(["xmessage", "-name", "other", "-title", "Other window", "other"],
-                             env=s.desktop.env(), stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    other, other_window = e2e.start_other_window(s.desktop, s.seconds)
     try:
-        other_window = wait_for(lambda: s.desktop.find_window("Other window"), s.seconds(10),
-                                "the other window did not appear")[0]
-        s.desktop.xdotool("windowactivate", "--sync", other_window)
-        check(s.desktop.active_window() == other_window, "the other window did not take the focus")
         s.reader.pump(0.5)
         s.reader.events.clear()
         program.focus()

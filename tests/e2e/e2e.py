@@ -477,19 +477,33 @@ def scenario_running_face(s):
     program.expect_exit("Alt+F4")
 
 
+def start_other_window(desktop, seconds, title="Other window", geometry=None):
+    """Another client's window, shown and given the focus: its process and its window. The
+    caller ends the process."""
+    placed = ["-geometry", geometry] if geometry else []
+    other = subprocess.Popen(["xmessage", "-name", "other", "-title", title, *placed, title],
+                             env=desktop.env(), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    try:
+        window = wait_for(lambda: desktop.find_window(title), seconds(10),
+                          f"the window '{title}' did not appear")[0]
+        desktop.xdotool("windowactivate", "--sync", window)
+        wait_for(lambda: desktop.active_window() == window, seconds(5),
+                 f"the window '{title}' did not take the focus")
+    except BaseException:
+        other.terminate()
+        other.wait()
+        raise
+    return other, window
+
+
 def scenario_overtime(s):
     """Started with 3 behind another window: the countdown passes zero, the timer comes to the
     front with the keyboard focus, flashes red with white text, then shows red text on white."""
     program = s.launch("3")
     program.keys("space")
-    other = subprocess.Popen(["xmessage", "-name", "other", "-title", "Other window", "other"],
-                             env=s.desktop.env(), stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    other, _ = start_other_window(s.desktop, s.seconds)
     try:
-        other_window = wait_for(lambda: s.desktop.find_window("Other window"), s.seconds(10),
-                                "the other window did not appear")[0]
-        s.desktop.xdotool("windowactivate", "--sync", other_window)
-        check(s.desktop.active_window() == other_window, "the other window did not take the focus")
         if s.options.focus_from_others:
             wait_for(lambda: s.desktop.active_window() == program.window, s.seconds(8),
                      "at expiry the timer did not come to the front with the focus")

@@ -141,16 +141,8 @@ class Program(e2e.Program):
 
 
 def open_other_window(scenario, title, geometry=None):
-    placed = ["-geometry", geometry] if geometry else []
-    other = subprocess.Popen(["xmessage", "-name", "other", "-title", title, *placed, title],
-                             env=scenario.desktop.env(), stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    other, window = e2e.start_other_window(scenario.desktop, scenario.seconds, title, geometry)
     scenario.others.append(other)
-    window = wait_for(lambda: scenario.desktop.find_window(title), scenario.seconds(10),
-                      f"the window '{title}' did not appear")[0]
-    scenario.desktop.xdotool("windowactivate", "--sync", window)
-    wait_for(lambda: scenario.desktop.active_window() == window, scenario.seconds(5),
-             f"the window '{title}' did not take the focus")
     return window
 
 

@@ -145,11 +145,8 @@ class StatusQuery final : public LoopWatch {
         if (unanswered_ == 0) Drop();
     }
 
-    int Descriptor() override { return bus_ != nullptr ? sd_bus_get_fd(bus_) : -1; }
-    short Events() override {
-        const int events = bus_ != nullptr ? sd_bus_get_events(bus_) : 0;
-        return events > 0 ? static_cast<short>(events) : 0;
-    }
+    int Descriptor() override { return BusDescriptor(bus_); }
+    short Events() override { return BusEvents(bus_); }
     // sd-bus gives up a question unanswered after its own timeout, which the next turn sees.
     std::optional<std::uint64_t> DueMs() override { return BusDueMs(bus_); }
     void Process() override {

@@ -329,16 +329,7 @@ class X11Host final : public Host {
     }
 
     void SendToWindowManager(::Window native, Atom message, long a, long b, long c) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = native;
-        event.xclient.message_type = message;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = a;
-        event.xclient.data.l[1] = b;
-        event.xclient.data.l[2] = c;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
+        x11::SendToWindowManager(display_, root_, native, message, a, b, c);
     }
 
     // Asks the window manager for a caption that moves the window and, with `closeBox`, closes it:

@@ -17,6 +17,20 @@ constexpr long SourcePager = 2;
 
 }  // namespace
 
+void SendToWindowManager(Display* display, ::Window root, ::Window native, Atom message, long a,
+                         long b, long c, long d) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = native;
+    event.xclient.message_type = message;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = a;
+    event.xclient.data.l[1] = b;
+    event.xclient.data.l[2] = c;
+    event.xclient.data.l[3] = d;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 WindowManager::WindowManager(Display* display, ::Window root) : display_(display), root_(root) {
     const char* names[] = {"_NET_WM_STATE",
                            "_NET_WM_STATE_FULLSCREEN",
@@ -121,32 +135,15 @@ void WindowManager::DropImposedStates(::Window native) {
 // restacking message, others only the raise.
 void WindowManager::RaiseBoxes() {
     for (const ::Window box : boxes_) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = box;
-        event.xclient.message_type = restack_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = SourcePager;
-        event.xclient.data.l[1] = 0;
-        event.xclient.data.l[2] = Above;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
+        SendToWindowManager(display_, root_, box, restack_, SourcePager, 0, Above);
         XRaiseWindow(display_, box);
     }
     XFlush(display_);
 }
 
 void WindowManager::SendState(::Window native, long action, Atom first, Atom second) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = native;
-    event.xclient.message_type = state_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = action;
-    event.xclient.data.l[1] = static_cast<long>(first);
-    event.xclient.data.l[2] = static_cast<long>(second);
-    event.xclient.data.l[3] = SourcePager;
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    SendToWindowManager(display_, root_, native, state_, action, static_cast<long>(first),
+                        static_cast<long>(second), SourcePager);
 }
 
 }  // namespace standin::x11

@@ -12,6 +12,11 @@
 
 namespace standin::x11 {
 
+// A request about `native` to the window manager, as the desktop's conventions send it: a
+// client message to the root window with up to four values.
+void SendToWindowManager(Display* display, ::Window root, ::Window native, Atom message, long a,
+                         long b, long c, long d = 0);
+
 class WindowManager {
   public:
     WindowManager(Display* display, ::Window root);

@@ -112,9 +112,9 @@ TEST(ServerDrawing, TheFacesAndTheAboutBoxHaveTheirImagePixelsAtEveryScale) {
             EXPECT_EQ(Differences(onServer.about, inMemory.about), "") << "About box";
         }
     }
-    // The windows go while their display is open.
+    // The windows go while their display is open. The display stays open: closed, it leaves
+    // cairo's record of it (with its glyph caches) where LeakSanitizer finds it lost.
     program_run::Reset();
-    XCloseDisplay(server);
 }
 
 }  // namespace

@@ -92,6 +92,11 @@ def main():
                      else "")
             line += f"{shown(timer, form):>9}{shown(clock, form):>9}{ratio:>9}"
         print(line + f"   {'' if goal == 'x' else goal}")
+    users = [int(row[0]) for key in ("running_cairo_users", "neighbour_cairo_users")
+             for row in found.get(("machine", key), [])]
+    if users:
+        print(f"other processes mapping cairo as memory was read: {min(users)} to {max(users)}"
+              " (the GTK neighbour among them)")
     for program in ["xclock", *builds]:
         missed = values(program, "first_frame").count("never")
         if missed:

@@ -3,7 +3,7 @@
 # in a player program of their own that the timer starts (ovenbell-tones).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OVENBELL_LINUX_DEPS REQUIRED IMPORTED_TARGET
-    cairo cairo-ft fontconfig freetype2 x11 xtst xext)
+    cairo cairo-ft cairo-xlib fontconfig freetype2 x11 xtst xext)
 pkg_check_modules(OVENBELL_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # sd-bus, for the launcher progress on the session bus; only the program speaks on the bus.
 pkg_check_modules(OVENBELL_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
@@ -45,6 +45,7 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/x11/input.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/keys.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/present.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/server_surface.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/window_manager.cpp
     ${OVENBELL_EMBEDDED_ICONS})
 # The program sees only win32.h; the stand-in's own headers stay private to it (and to the test

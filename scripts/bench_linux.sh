@@ -2,8 +2,9 @@
 # Compares the Linux build of the timer with `xclock -update 1` (a classic one-second X clock) in
 # a private Xvfb with jwm, as a desktop pays for them: start to first frame over starts of the two
 # taken in turn; memory, as resident (RSS), proportional (PSS: shared pages divided among their
-# users) and unique (USS) set sizes, read at the same moments while both run; the CPU time of the
-# median running second; wake-ups a second, running and, for the timer, stopped. A second build of
+# users) and unique (USS) set sizes, read at the same moments while both run, on the bare display
+# and again with a GTK program (zenity: cairo and fontconfig) on it, as any desktop has one; the
+# CPU time of the median running second; wake-ups a second, running and, for the timer, stopped. A second build of
 # the timer (an earlier version, say) can be measured in the same run, each build running beside
 # an xclock of its own. Prints the figures, the timer's ratios to xclock and the goals; judges
 # nothing.
@@ -32,7 +33,7 @@ done
 
 # shellcheck source=background_jobs.sh
 source "$(dirname "${BASH_SOURCE[0]}")/background_jobs.sh"
-require_tools Xvfb jwm xclock xdotool cc
+require_tools Xvfb jwm xclock xdotool zenity cc
 
 # Polling with xdotool and ImageMagick costs tens of milliseconds a look; this probe costs well
 # under one, so the first frame is timed to the millisecond.
@@ -96,7 +97,7 @@ time_start() {
 # xclock, both watched over the same seconds so that whatever else the machine does weighs on
 # both alike.
 run_beside_xclock() {
-    local label=$1 timer clock pressed
+    local label=$1 timer clock pressed neighbour
     launch Ovenbell "$2/ovenbell" 3600
     timer=$launched
     sleep 1
@@ -114,7 +115,16 @@ run_beside_xclock() {
     echo "$label moves $(changes Ovenbell)" >>"$results"
     echo "xclock:$label moves $(changes xclock-bench)" >>"$results"
     sample running "$period" "0,$pressed" "$label=$timer" "xclock:$label=$clock"
-    stop "$timer" "$clock"
+    # A neighbour that draws with cairo and matches fonts with fontconfig, as a desktop's panel or
+    # any GTK program does: the library pages it maps too are then shared, and each program's
+    # PSS and USS count them as a desktop does. Pages are counted as they are mapped at the
+    # moment of reading, so it makes no difference that it came after the two.
+    zenity --info --title=bench-neighbour --text="a GTK neighbour" >/dev/null 2>&1 &
+    neighbour=$!
+    pids+=("$neighbour")
+    timeout 30 xdotool search --sync --onlyvisible --name '^bench-neighbour$' >/dev/null
+    sample neighbour 3 "0,$pressed" "$label=$timer" "xclock:$label=$clock"
+    stop "$timer" "$clock" "$neighbour"
 }
 
 echo "on $DISPLAY: $starts starts of each program in turn, then each build stopped" \

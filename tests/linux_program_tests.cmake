@@ -65,6 +65,20 @@ if(TARGET ovenbell_program)
         ${OVENBELL_LINUX_TESTS_DIR}/face_scale_test.cpp)
     target_link_libraries(shell_tests PRIVATE ovenbell_program standin_rig)
 
+    # The windows drawn on an X server as the display host draws them, against their images in
+    # memory; on an Xvfb of its own.
+    add_executable(server_drawing_tests ${OVENBELL_LINUX_TESTS_DIR}/server_drawing_test.cpp)
+    target_compile_options(server_drawing_tests PRIVATE ${OVENBELL_WARNINGS})
+    target_include_directories(server_drawing_tests PRIVATE ${OVENBELL_LINUX_TESTS_DIR})
+    target_link_libraries(server_drawing_tests PRIVATE ovenbell_program standin_rig
+                                                       GTest::gtest_main)
+    add_test(NAME ServerDrawing.TheFacesAndTheAboutBoxHaveTheirImagePixelsAtEveryScale
+        COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/e2e/with_display.py
+                $<TARGET_FILE:server_drawing_tests>)
+    set_tests_properties(ServerDrawing.TheFacesAndTheAboutBoxHaveTheirImagePixelsAtEveryScale
+        PROPERTIES LABELS linux_headless TIMEOUT 600
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${OVENBELL_LINUX_TESTS_DIR}/lsan_suppressions.txt:print_suppressions=0;SDL_AUDIODRIVER=dummy")
+
     # Random input and a long run, each checked message by message.
     ovenbell_linux_test(shell_stress_tests
         ${OVENBELL_LINUX_TESTS_DIR}/shell_random_input_test.cpp

@@ -26,7 +26,10 @@ class Host {
     // Holds the thread for a while (a tone); the headless host lets its clock jump instead.
     virtual void Sleep(std::uint32_t ms) = 0;
 
-    // False when the display could not make the window; its creation then fails.
+    // False when the display could not make the window; its creation then fails. The host may
+    // give the window its surface (the client area in device pixels, drawn on with the window's
+    // device scale), which it then takes back by WindowDestroyed; without one the window's
+    // pixels are an image in memory.
     virtual bool WindowCreated(Window& window) = 0;
     virtual void WindowDestroyed(Window& window) = 0;
     virtual void WindowShown(Window& window, bool shown) = 0;

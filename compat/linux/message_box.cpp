@@ -188,6 +188,28 @@ void Paint(Box& box, cairo_t* cr) {
     cairo_show_text(cr, "OK");
 }
 
+// The box is drawn in memory and laid on its surface as an image, pixel on pixel: an X server
+// rasterises the icon's and the button's smooth edges at other sample points than cairo does in
+// memory, and the box keeps its pixels wherever they are drawn. It is seldom drawn.
+void PaintInMemory(Box& box, cairo_t* cr) {
+    double scaleX = 1;
+    double scaleY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
+    cairo_surface_t* image =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, DevicePixels(box.clientWidth, scaleX),
+                                   DevicePixels(box.clientHeight, scaleY));
+    cairo_surface_set_device_scale(image, scaleX, scaleY);
+    cairo_t* imageContext = cairo_create(image);
+    Paint(box, imageContext);
+    cairo_destroy(imageContext);
+    cairo_save(cr);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+}
+
 bool InButton(const Box& box, LPARAM lParam) {
     const auto x = static_cast<short>(LOWORD(lParam));
     const auto y = static_cast<short>(HIWORD(lParam));
@@ -220,7 +242,7 @@ LRESULT CALLBACK BoxProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM l
             Window* window = FindWindow(handle);
             PAINTSTRUCT paint;
             StartPaint(*window, paint);
-            if (gdi::DeviceContext* dc = gdi::FindDc(paint.hdc)) Paint(*box, dc->cr);
+            if (gdi::DeviceContext* dc = gdi::FindDc(paint.hdc)) PaintInMemory(*box, dc->cr);
             FinishPaint(*window, paint);
             return 0;
         }

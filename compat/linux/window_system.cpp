@@ -168,17 +168,20 @@ HWND CreateWindow(DWORD exStyle, const std::string& className, const std::string
     window->clientWidth = std::max(0, window->outerWidth - NonClientWidth(style, exStyle));
     window->clientHeight = std::max(0, window->outerHeight - NonClientHeight(style, exStyle));
     window->scale = CurrentHost().Scale();
-    window->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                                 DevicePixels(window->clientWidth, window->scale),
-                                                 DevicePixels(window->clientHeight, window->scale));
-    // Everything drawn on it, shapes and glyphs alike, is drawn at the device's resolution.
-    if (window->scale != 1) {
-        cairo_surface_set_device_scale(window->surface, window->scale, window->scale);
-    }
     window->x = x;
     window->y = y;
     window->byProgram = labelKind == "hwnd";
     if (!CurrentHost().WindowCreated(*window)) return nullptr;
+    // The host may keep the pixels where it shows them; otherwise they are an image in memory.
+    if (window->surface == nullptr) {
+        window->surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, DevicePixels(window->clientWidth, window->scale),
+            DevicePixels(window->clientHeight, window->scale));
+    }
+    // Everything drawn on it, shapes and glyphs alike, is drawn at the device's resolution.
+    if (window->scale != 1) {
+        cairo_surface_set_device_scale(window->surface, window->scale, window->scale);
+    }
     BringToTop(*window);
     Window& created = *window;
     const HWND handle = created.handle;

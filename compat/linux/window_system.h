@@ -59,8 +59,9 @@ struct Window {
     bool eraseDue = false;
     // Device pixels per program pixel, the host's scale when the window was made.
     double scale = 1;
-    // The client area's pixels, kept between paints (also what the headless tests read): `scale`
-    // times larger each way than the client area, drawn on through cairo's device scale.
+    // The client area's pixels, kept between paints: `scale` times larger each way than the
+    // client area, drawn on through cairo's device scale. An image in memory (what the headless
+    // tests read), or on the X server, where the display host keeps them.
     cairo_surface_t* surface = nullptr;
     // The drawing context on `surface` that each paint's DC is handed, kept from paint to paint:
     // making one a frame costs more than the frame's drawing.

@@ -47,7 +47,8 @@ def main():
         seen = set(values(program, key))
         return "/".join(sorted(seen)) if seen else None
 
-    # (row, figure of one program, format, goal); a goal with "x" is a ratio to xclock's figure.
+    # (row, figure of one program, format, goal); a goal with "x" is a ratio to xclock's figure
+    # ("x" alone: the ratio is shown, with no goal).
     # The starts of xclock are shared by the builds ("xclock"); its running figures are those of
     # the xclock that ran beside each build ("xclock:LABEL").
     start_rows = [
@@ -55,9 +56,17 @@ def main():
         ("start to first frame, min ms", lambda p: min(starts(p), default=None), "{:.1f}", ""),
         ("start to first frame, max ms", lambda p: max(starts(p), default=None), "{:.1f}", ""),
     ]
+    # Memory on the bare display, where no other program shares a library page with the timer,
+    # and with a GTK program beside it ("neighbour"), as on a desktop; the goals are the latter's.
     running_rows = [
-        ("PSS kB", lambda p: median(numbers(p, "running_memory", 1)), "{:.0f}", "<= 1.0x"),
-        ("USS kB", lambda p: median(numbers(p, "running_memory", 2)), "{:.0f}", "<= 1.0x"),
+        ("PSS kB, a GTK program on the display",
+         lambda p: median(numbers(p, "neighbour_memory", 1)), "{:.0f}", "<= 1.0x"),
+        ("USS kB, a GTK program on the display",
+         lambda p: median(numbers(p, "neighbour_memory", 2)), "{:.0f}", "<= 1.0x"),
+        ("PSS kB, bare display", lambda p: median(numbers(p, "running_memory", 1)), "{:.0f}",
+         "x"),
+        ("USS kB, bare display", lambda p: median(numbers(p, "running_memory", 2)), "{:.0f}",
+         "x"),
         ("RSS kB", lambda p: median(numbers(p, "running_memory", 0)), "{:.0f}", ""),
         ("CPU ms of the median running second", lambda p: median(cpu_seconds(p)), "{:.3f}",
          "<= 1.0x"),
@@ -72,7 +81,7 @@ def main():
     def shown(figure, form):
         return "-" if figure is None else form.format(figure)
 
-    width = 37
+    width = 40
     print(f"{'':{width}}" + "".join(f"{build:^27}" for build in builds))
     print(f"{'':{width}}" + f"{'timer':>9}{'xclock':>9}{'ratio':>9}" * len(builds) + "   goal")
     for (title, figure, form, goal), clock_of in rows:
@@ -82,7 +91,12 @@ def main():
             ratio = (f"{timer / clock:.2f}x" if "x" in goal and timer is not None and clock
                      else "")
             line += f"{shown(timer, form):>9}{shown(clock, form):>9}{ratio:>9}"
-        print(line + f"   {goal}")
+        print(line + f"   {'' if goal == 'x' else goal}")
+    users = [int(row[0]) for key in ("running_cairo_users", "neighbour_cairo_users")
+             for row in found.get(("machine", key), [])]
+    if users:
+        print(f"other processes mapping cairo as memory was read: {min(users)} to {max(users)}"
+              " (the GTK neighbour among them)")
     for program in ["xclock", *builds]:
         missed = values(program, "first_frame").count("never")
         if missed:

@@ -9,6 +9,7 @@ TICKS lists the fractions of the wall-clock second at which the programs do thei
     LABEL NAME_cpu MS MS ...        CPU milliseconds of each second
     LABEL NAME_wake N               wake-ups a second over the whole time
     LABEL NAME_memory RSS PSS USS   in kB
+    machine NAME_cairo_users N      other processes on the machine mapping cairo, at that moment
 """
 
 import ctypes
@@ -49,6 +50,20 @@ def memory(pid):
     return fields["Rss"], fields["Pss"], fields["Private_Clean"] + fields["Private_Dirty"]
 
 
+def cairo_users():
+    """The processes on the machine that map cairo's library: its pages are shared with them all,
+    whichever display they are on, so they lower the measured programs' PSS and USS."""
+    users = set()
+    for maps in glob.glob("/proc/[0-9]*/maps"):
+        try:
+            with open(maps) as lines:
+                if any("libcairo.so" in line for line in lines):
+                    users.add(int(maps.split("/")[2]))
+        except OSError:
+            pass
+    return users
+
+
 def cut_phase(ticks):
     """The fraction of the second farthest from every tick: seconds cut there hold one tick each,
     where a cut close to a tick would leave two in one second and none in the next."""
@@ -79,11 +94,13 @@ def main():
             per_second[i].append((after - before) / 1e6 / (now[0] - previous[0]))
         previous = now
     sizes = [memory(pid) for _, pid in programs]
+    others = cairo_users() - {pid for _, pid in programs}
     for i, (label, _) in enumerate(programs):
         print(f"{label} {name}_cpu", *(f"{ms:.4f}" for ms in per_second[i]))
         rate = (previous[2][i] - first[2][i]) / (previous[0] - first[0])
         print(f"{label} {name}_wake {rate:.3f}")
         print(f"{label} {name}_memory", *sizes[i])
+    print(f"machine {name}_cairo_users {len(others)}")
 
 
 if __name__ == "__main__":

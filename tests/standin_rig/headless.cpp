@@ -11,6 +11,7 @@
 #include "trace.h"
 #include "window_input.h"
 #include "window_system.h"
+#include "x11/server_surface.h"
 
 namespace {
 
@@ -24,17 +25,35 @@ class HeadlessHost final : public standin::Host {
     std::vector<HWND> shown;
     headless::DesktopCounts counts;
     std::vector<std::optional<std::uint64_t>> waits;
+    Display* server = nullptr;
+    std::map<HWND, Pixmap> pixmaps;
 
     std::uint64_t NowMs() override { return clock; }
     double Scale() override { return scale; }
     void Sleep(std::uint32_t ms) override { clock += ms; }
 
-    bool WindowCreated(Window&) override {
-        if (refusedWindows == 0) return true;
-        --refusedWindows;
-        return false;
+    bool WindowCreated(Window& window) override {
+        if (refusedWindows > 0) {
+            --refusedWindows;
+            return false;
+        }
+        if (server != nullptr) {
+            XVisualInfo visual{};
+            if (XMatchVisualInfo(server, DefaultScreen(server), 24, TrueColor, &visual) == 0) {
+                return false;
+            }
+            pixmaps[window.handle] = standin::x11::AttachServerSurface(
+                server, DefaultRootWindow(server), visual, window);
+        }
+        return true;
     }
-    void WindowDestroyed(Window& window) override { std::erase(shown, window.handle); }
+    void WindowDestroyed(Window& window) override {
+        std::erase(shown, window.handle);
+        if (const auto found = pixmaps.find(window.handle); found != pixmaps.end()) {
+            standin::x11::DetachServerSurface(server, window, found->second);
+            pixmaps.erase(found);
+        }
+    }
     void WindowShown(Window& window, bool visible) override {
         std::erase(shown, window.handle);
         if (visible) shown.push_back(window.handle);
@@ -182,6 +201,7 @@ void Reset(const Options& options) {
     host.refusedWindows = options.refusedWindows;
     host.refuseForeground = options.refuseForeground;
     host.scale = options.scale;
+    host.server = options.server;
     host.taskbar = options.taskbar ? MakeRecordingTaskbar : nullptr;
     host.taskbarButtons = options.taskbarButtons;
     standin::trace::Enable(true);
@@ -209,7 +229,7 @@ void WithdrawTaskbar() {
 }
 
 HWND MainWindow() {
-    for (Window* window : standin::AllWindows()) {
+    for (standin::Window* window : standin::AllWindows()) {
         if (window->byProgram) return window->handle;
     }
     return nullptr;
@@ -301,17 +321,22 @@ std::vector<std::string> TakeTrace() {
 
 Frame ClientPixels(HWND window) {
     Frame frame;
-    Window* found = standin::FindWindow(window);
+    standin::Window* found = standin::FindWindow(window);
     if (found == nullptr) return frame;
     cairo_surface_flush(found->surface);
-    frame.width = cairo_image_surface_get_width(found->surface);
-    frame.height = cairo_image_surface_get_height(found->surface);
-    const unsigned char* data = cairo_image_surface_get_data(found->surface);
-    const int stride = cairo_image_surface_get_stride(found->surface);
+    // Pixels on the server come back as an image (and in memory stay where they are).
+    cairo_surface_t* image = cairo_surface_map_to_image(found->surface, nullptr);
+    frame.width = cairo_image_surface_get_width(image);
+    frame.height = cairo_image_surface_get_height(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const std::uint32_t opaque =
+        cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24 ? 0xFF000000 : 0;
     for (int y = 0; y < frame.height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-        frame.pixels.insert(frame.pixels.end(), row, row + frame.width);
+        for (int x = 0; x < frame.width; ++x) frame.pixels.push_back(row[x] | opaque);
     }
+    cairo_surface_unmap_image(found->surface, image);
     return frame;
 }
 

@@ -12,6 +12,8 @@
 #include "message_box.h"
 #include "win32_api.h"
 
+struct _XDisplay;
+
 namespace headless {
 
 struct Options {
@@ -28,6 +30,10 @@ struct Options {
     bool refuseForeground = false;
     // The desktop's scale, device pixels per program pixel, as the display host reads it.
     double scale = 1;
+    // Keeps each window's pixels on this X display, as the display host does (cairo's Xlib
+    // surface on a pixmap); ClientPixels reads them back from there. It must stay open until the
+    // next Reset.
+    _XDisplay* server = nullptr;
 };
 
 // Switches to the headless host and forgets every window, class, message, timer, GDI object,
@@ -87,7 +93,7 @@ void SetTracing(bool on);
 struct Frame {
     int width = 0;
     int height = 0;
-    // 0xAARRGGBB, row by row.
+    // 0xAARRGGBB, row by row; pixels kept on an X display, which has no alpha, read as opaque.
     std::vector<std::uint32_t> pixels;
     std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };

@@ -80,7 +80,8 @@ class X11Host final : public Host {
     }
 
     ~X11Host() override {
-        // Its graphics context goes before the connection does.
+        // The windows' pixmaps and the graphics context go before the connection does.
+        for (Window* window : AllWindows()) presenter_->WindowDestroyed(*window);
         presenter_.reset();
         XFreeColormap(display_, colormap_);
         XCloseDisplay(display_);
@@ -127,7 +128,7 @@ class X11Host final : public Host {
         if (native == 0) return false;
         window.native = reinterpret_cast<void*>(native);
         byNative_[native] = window.handle;
-        presenter_->WindowCreated(native);
+        presenter_->WindowCreated(window);
         // The stand-in's own windows are its message boxes.
         windowManager_.Created(native, static_cast<int>(width), static_cast<int>(height),
                                !window.byProgram);
@@ -174,6 +175,7 @@ class X11Host final : public Host {
     }
 
     void WindowDestroyed(Window& window) override {
+        presenter_->WindowDestroyed(window);
         if (const ::Window native = NativeOf(window)) {
             byNative_.erase(native);
             flashEnds_.erase(window.handle);

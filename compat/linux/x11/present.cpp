@@ -1,30 +1,14 @@
-// Sending a window's pixels to its X window: only the rows of each strip of columns that changed
-// since the window last showed them, and the sunken client edge around them.
+// Showing a window's pixels in its X window: cairo draws them on a pixmap on the server
+// (server_surface.h), and what a paint changed is copied from there; and the sunken client edge
+// around them.
 #include "x11/present.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "x11/connect.h"
+#include "x11/server_surface.h"
 
 namespace standin::x11 {
-
-namespace {
-
-// Wide enough to keep requests few, narrow enough that a changed digit does not send its row's
-// neighbours.
-constexpr int StripWidth = 32;
-
-struct Pixels {
-    std::uint32_t* data;
-    int rowPixels;
-    std::uint32_t* At(int x, int y) const {
-        return data + static_cast<std::ptrdiff_t>(y) * rowPixels + x;
-    }
-};
-
-}  // namespace
 
 Presenter::Presenter(Display* display, const XVisualInfo& visual)
     : display_(display), visual_(visual) {}
@@ -33,74 +17,57 @@ Presenter::~Presenter() {
     if (gc_ != nullptr) XFreeGC(display_, gc_);
 }
 
-void Presenter::WindowCreated(::Window native) {
-    if (gc_ == nullptr) gc_ = XCreateGC(display_, native, 0, nullptr);
+void Presenter::WindowCreated(Window& window) {
+    const ::Window native = NativeOf(window);
+    if (gc_ == nullptr) {
+        // A copy from the pixmap never needs a part redrawn: no exposure event answers it.
+        XGCValues values{};
+        values.graphics_exposures = False;
+        gc_ = XCreateGC(display_, native, GCGraphicsExposures, &values);
+    }
+    if (const Pixmap pixmap = AttachServerSurface(display_, native, visual_, window)) {
+        pixmaps_[window.handle] = pixmap;
+    }
+}
+
+void Presenter::WindowDestroyed(Window& window) {
+    const auto found = pixmaps_.find(window.handle);
+    if (found == pixmaps_.end()) return;
+    DetachServerSurface(display_, window, found->second);
+    pixmaps_.erase(found);
 }
 
 void Presenter::Forget(::Window native) {
-    shown_.erase(native);
     surplus_.erase(native);
 }
 
-// Puts what differs in `area` from what the window last showed (all of it with `whole`)
-// into the window, a strip of columns at a time, and sends it without waiting for any reply.
-// A second's frame changes a digit or two, the ring's edge and the bar's end, so this sends
-// a fraction of the frame.
+// Copies `area` of the pixmap (all of it with `whole`) into the window, without waiting for any
+// reply: the server already holds the pixels, so a frame sends only cairo's drawing requests and
+// this one copy.
 void Presenter::SendPixels(Window& window, const RECT& area, bool whole) {
     const ::Window native = NativeOf(window);
-    if (native == 0 || !window.visible || window.surface == nullptr) return;
+    const auto found = pixmaps_.find(window.handle);
+    if (native == 0 || !window.visible || found == pixmaps_.end()) return;
+    // cairo's drawing reaches the pixmap before the copy does.
     cairo_surface_flush(window.surface);
-    const Pixels now{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(window.surface)),
-                     cairo_image_surface_get_stride(window.surface) / 4};
-    const int width = cairo_image_surface_get_width(window.surface);
-    const int height = cairo_image_surface_get_height(window.surface);
-    std::vector<std::uint32_t>& shown = shown_[native];
-    const auto size = static_cast<std::size_t>(now.rowPixels) * static_cast<std::size_t>(height);
-    if (shown.size() != size) {
-        shown.assign(size, 0);
-        whole = true;
-    }
-    const Pixels before{shown.data(), now.rowPixels};
+    const int width = DeviceWidth(window);
+    const int height = DeviceHeight(window);
     // The area is in the program's pixels; these are the device pixels its paint reached.
     const double scale = window.scale;
-    const int left = std::clamp<int>(DevicePixels(area.left, scale), 0, width);
-    const int right = std::clamp<int>(DevicePixels(area.right, scale), left, width);
-    const int top = std::clamp<int>(DevicePixels(area.top, scale), 0, height);
-    const int bottom = std::clamp<int>(DevicePixels(area.bottom, scale), top, height);
-
-    // The image only borrows the rows: it is told the whole buffer and sends rectangles.
-    XImage* image =
-        XCreateImage(display_, visual_.visual, static_cast<unsigned>(visual_.depth), ZPixmap, 0,
-                     reinterpret_cast<char*>(now.data), static_cast<unsigned>(width),
-                     static_cast<unsigned>(height), 32, now.rowPixels * 4);
-    if (image == nullptr) return;
-    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    const int edge = EdgeWidth(window);
-    for (int stripLeft = left; stripLeft < right; stripLeft += StripWidth) {
-        const int stripRight = std::min(right, stripLeft + StripWidth);
-        const auto rowBytes = static_cast<std::size_t>(stripRight - stripLeft) * 4;
-        auto same = [&](int row) {
-            return std::memcmp(now.At(stripLeft, row), before.At(stripLeft, row), rowBytes) == 0;
-        };
-        int first = top;
-        int last = bottom;
-        if (!whole) {
-            while (first < last && same(first)) ++first;
-            while (last > first && same(last - 1)) --last;
-        }
-        if (first == last) continue;
-        for (int row = first; row < last; ++row) {
-            std::memcpy(before.At(stripLeft, row), now.At(stripLeft, row), rowBytes);
-        }
-        XPutImage(display_, native, gc_, image, stripLeft, first, stripLeft + edge, first + edge,
-                  static_cast<unsigned>(stripRight - stripLeft),
-                  static_cast<unsigned>(last - first));
+    const int left = whole ? 0 : std::clamp<int>(DevicePixels(area.left, scale), 0, width);
+    const int right = whole ? width : std::clamp<int>(DevicePixels(area.right, scale), left, width);
+    const int top = whole ? 0 : std::clamp<int>(DevicePixels(area.top, scale), 0, height);
+    const int bottom =
+        whole ? height : std::clamp<int>(DevicePixels(area.bottom, scale), top, height);
+    if (right > left && bottom > top) {
+        const int edge = EdgeWidth(window);
+        XCopyArea(display_, found->second, native, gc_, left, top,
+                  static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top),
+                  left + edge, top + edge);
     }
-    image->data = nullptr;
-    XDestroyImage(image);
     // A flash changes the background: the surplus follows it.
-    if (const auto found = surplus_.find(native);
-        found != surplus_.end() && found->second.colour != Background(window)) {
+    if (const auto surplus = surplus_.find(native);
+        surplus != surplus_.end() && surplus->second.colour != Background(window)) {
         FillSurplus(window);
     }
     SendQueued(display_);
@@ -116,15 +83,18 @@ void Presenter::Resized(const Window& window, int width, int height) {
     }
 }
 
-// The face's top-right pixel, which no text or dial reaches.
+// The face's top-right pixel, which no text or dial reaches. Read back from the server, which
+// only a window made larger than its face costs.
 std::optional<std::uint32_t> Presenter::Background(const Window& window) const {
-    if (window.surface == nullptr) return std::nullopt;
+    const auto found = pixmaps_.find(window.handle);
+    if (found == pixmaps_.end()) return std::nullopt;
     cairo_surface_flush(window.surface);
-    const auto* data =
-        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(window.surface));
-    const int width = cairo_image_surface_get_width(window.surface);
-    if (data == nullptr || width == 0) return std::nullopt;
-    return data[width - 1] & 0xFFFFFF;
+    XImage* image =
+        XGetImage(display_, found->second, DeviceWidth(window) - 1, 0, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return std::nullopt;
+    const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixel;
 }
 
 void Presenter::FillSurplus(const Window& window) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <vector>
 
 #include "x11/native.h"
 
@@ -17,9 +16,12 @@ class Presenter {
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
-    // The first window gives the graphics context its screen.
-    void WindowCreated(::Window native);
-    // The X window is gone: what it showed is forgotten.
+    // The X window is made: the window gets its pixels on the server (server_surface.h), and
+    // the first window gives the graphics context its screen.
+    void WindowCreated(Window& window);
+    // The window is going, or the display: its surface and pixmap go.
+    void WindowDestroyed(Window& window);
+    // The X window is gone: what is known of its size is forgotten.
     void Forget(::Window native);
     void SendPixels(Window& window, const RECT& area, bool whole);
     void DrawClientEdge(const Window& window);
@@ -34,8 +36,8 @@ class Presenter {
     Display* display_;
     XVisualInfo visual_;
     GC gc_ = nullptr;
-    // What each X window shows, as the client area's rows were when last sent.
-    std::map<::Window, std::vector<std::uint32_t>> shown_;
+    // Each window's pixels on the server, drawn by cairo.
+    std::map<HWND, Pixmap> pixmaps_;
     struct Surplus {
         int width = 0;
         int height = 0;

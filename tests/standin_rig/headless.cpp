@@ -307,7 +307,7 @@ void PressOk() {
 }
 
 bool Shown(HWND window) {
-    const Window* found = standin::FindWindow(window);
+    const standin::Window* found = standin::FindWindow(window);
     return found != nullptr && found->visible;
 }
 

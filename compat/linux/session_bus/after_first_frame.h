@@ -6,9 +6,9 @@
 
 namespace standin::session_bus {
 
-// Where a session bus may be found, then loads the module: the launcher entry is offered as the
-// taskbar (the shown windows are announced to it), and `accessibility`, unless null, hears of the
-// desktop's accessibility. Without a bus, nothing of it is ever loaded.
+// Where a session bus may be found, loads the module in the first wait: the launcher entry is
+// offered as the taskbar (the shown windows are announced to it), and `accessibility`, unless null,
+// hears of the desktop's accessibility. Without a bus, nothing of it is ever loaded.
 void ConnectAfterFirstFrame(AccessibilityAnswer* accessibility);
 
 }  // namespace standin::session_bus

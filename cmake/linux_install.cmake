@@ -7,13 +7,15 @@ set(OVENBELL_LINUX_RESOURCES ${CMAKE_SOURCE_DIR}/resources/linux)
 
 install(TARGETS ovenbell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ovenbell-tones RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
-install(TARGETS ovenbell-accessibility LIBRARY DESTINATION ${OVENBELL_MODULE_DIR})
+install(TARGETS ovenbell-accessibility ovenbell-session-bus
+        LIBRARY DESTINATION ${OVENBELL_MODULE_DIR})
 # A stripped install (and so the package) also drops the compilers' version notes in .comment, as
 # Debian's own packages do; plain strip keeps them.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
         foreach(binary \"${CMAKE_INSTALL_BINDIR}/ovenbell\" \"${CMAKE_INSTALL_LIBEXECDIR}/ovenbell-tones\"
-                \"${OVENBELL_MODULE_DIR}/ovenbell-accessibility.so\")
+                \"${OVENBELL_MODULE_DIR}/ovenbell-accessibility.so\"
+                \"${OVENBELL_MODULE_DIR}/ovenbell-session-bus.so\")
             execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\" COMMAND_ERROR_IS_FATAL ANY)
         endforeach()

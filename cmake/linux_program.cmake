@@ -5,7 +5,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(OVENBELL_LINUX_DEPS REQUIRED IMPORTED_TARGET
     cairo cairo-ft cairo-xlib fontconfig freetype2 x11 xtst xext)
 pkg_check_modules(OVENBELL_SDL2 REQUIRED IMPORTED_TARGET sdl2)
-# sd-bus, for the launcher progress on the session bus; only the program speaks on the bus.
+# sd-bus, for the launcher progress and the accessibility question on the session bus; only the
+# program speaks on the bus, through a module of its own (below).
 pkg_check_modules(OVENBELL_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 
 set(OVENBELL_COMPAT_DIR ${CMAKE_CURRENT_LIST_DIR}/../compat)
@@ -78,6 +79,21 @@ target_compile_definitions(ovenbell-accessibility PRIVATE OVENBELL_VERSION="${PR
 target_link_libraries(ovenbell-accessibility PRIVATE PkgConfig::OVENBELL_ATK)
 target_compile_options(ovenbell-accessibility PRIVATE ${OVENBELL_WARNINGS})
 
+# The session bus: sd-bus and the libraries it pulls in, in a module that the timer loads once its
+# first frame is shown, so that none of them is on the way to it. Built and installed as the
+# accessibility module is; the package depends on libsystemd through it.
+add_library(ovenbell-session-bus MODULE
+    ${OVENBELL_COMPAT_DIR}/linux/session_bus/module.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/bus_turns.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/accessibility/status_query.cpp)
+set_target_properties(ovenbell-session-bus PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY
+    ${CMAKE_BINARY_DIR} CXX_VISIBILITY_PRESET hidden)
+target_include_directories(ovenbell-session-bus PRIVATE ${OVENBELL_COMPAT_DIR}
+                                                        ${OVENBELL_COMPAT_DIR}/linux)
+target_link_libraries(ovenbell-session-bus PRIVATE PkgConfig::OVENBELL_SYSTEMD)
+target_compile_options(ovenbell-session-bus PRIVATE ${OVENBELL_WARNINGS})
+
 # The tone player, started by the timer; built next to it.
 add_executable(ovenbell-tones ${OVENBELL_COMPAT_DIR}/linux/tones/tone_player.cpp)
 set_target_properties(ovenbell-tones PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -97,18 +113,18 @@ if(OVENBELL_PROGRAM_SOURCES)
 
     add_executable(ovenbell ${OVENBELL_COMPAT_DIR}/linux/program_entry.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/program_options.cpp
-                            ${OVENBELL_COMPAT_DIR}/linux/launcher_entry.cpp
-                            ${OVENBELL_COMPAT_DIR}/linux/bus_turns.cpp
+                            ${OVENBELL_COMPAT_DIR}/linux/program_modules.cpp
+                            ${OVENBELL_COMPAT_DIR}/linux/session_bus/after_first_frame.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/standard_descriptors.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/accessibility/accessibility.cpp
                             ${OVENBELL_COMPAT_DIR}/linux/accessibility/face_describer.cpp)
     target_include_directories(ovenbell PRIVATE ${OVENBELL_COMPAT_DIR}/linux)
     target_compile_definitions(ovenbell PRIVATE OVENBELL_VERSION="${PROJECT_VERSION}"
         OVENBELL_LIBDIR_FROM_BIN="${OVENBELL_LIBDIR_FROM_BIN}")
-    # dlopen of the accessibility module.
+    # dlopen of the accessibility and session bus modules.
     target_link_libraries(ovenbell PRIVATE ${CMAKE_DL_LIBS})
-    add_dependencies(ovenbell ovenbell-accessibility)
-    target_link_libraries(ovenbell PRIVATE ovenbell_program PkgConfig::OVENBELL_SYSTEMD)
+    add_dependencies(ovenbell ovenbell-accessibility ovenbell-session-bus)
+    target_link_libraries(ovenbell PRIVATE ovenbell_program)
     target_compile_options(ovenbell PRIVATE ${OVENBELL_WARNINGS})
 
     include(${CMAKE_CURRENT_LIST_DIR}/linux_install.cmake)

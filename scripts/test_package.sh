@@ -28,6 +28,7 @@ prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 [ "$prefix" = /usr/local ] && pass "default prefix /usr/local" || fail "default prefix is $prefix"
 DESTDIR="$scratch/root" cmake --install "$build" >/dev/null
 expected="bin/ovenbell libexec/ovenbell-tones lib/ovenbell/modules/ovenbell-accessibility.so
+lib/ovenbell/modules/ovenbell-session-bus.so
 share/applications/ovenbell.desktop
 share/metainfo/org.ovenbell.Ovenbell.metainfo.xml share/man/man1/ovenbell.1.gz
 share/doc/ovenbell/copyright share/doc/ovenbell/changelog.gz share/lintian/overrides/ovenbell"
@@ -36,7 +37,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 installed=$(cd "$scratch/root$prefix" && find . -type f | sed 's|^\./||' | sort)
 if [ "$installed" = "$(tr ' ' '\n' <<<"$expected" | sort)" ]; then
-    pass "cmake --install puts the program, tone player, desktop entry, metainfo, man page, icons, copyright, changelog and lintian overrides in place"
+    pass "cmake --install puts the program, tone player, modules, desktop entry, metainfo, man page, icons, copyright, changelog and lintian overrides in place"
 else
     fail "cmake --install put: $installed"
 fi
@@ -47,7 +48,8 @@ rm -f "$build"/ovenbell_*.deb
 deb=$(ls "$build"/ovenbell_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 # The system's shared libraries, as dpkg-shlibdeps found them: the program's drawing, fonts,
-# window and session bus, the tone player's audio, and the accessibility module's ATK and bridge.
+# window, the tone player's audio, the accessibility module's ATK and bridge, and the session bus
+# module's sd-bus.
 for needed in libc6 libcairo2 libfontconfig1 libx11-6 libxtst6 libsystemd0 libsdl2-2.0-0 \
     libatk1.0-0 libatk-bridge2.0-0; do
     [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
@@ -96,7 +98,8 @@ PY
 unpacked="$scratch/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
 for binary in usr/bin/ovenbell usr/libexec/ovenbell-tones \
-    "$(cd "$unpacked" && find usr/lib -name ovenbell-accessibility.so)"; do
+    "$(cd "$unpacked" && find usr/lib -name ovenbell-accessibility.so)" \
+    "$(cd "$unpacked" && find usr/lib -name ovenbell-session-bus.so)"; do
     sections=$(readelf -S --wide "$unpacked/$binary")
     if grep -qE ' \.(comment|symtab|debug_info) ' <<<"$sections"; then
         fail "$binary keeps: $(grep -oE ' \.(comment|symtab|debug_info) ' <<<"$sections" | tr -d '\n')"
@@ -189,6 +192,10 @@ timeout 300 dbus-run-session -- /usr/bin/python3 tests/e2e/accessibility.py --la
     --only words_after_keys_and_a_start --out build/e2e-package \
     2> >(grep -v '^dbus-daemon\[' >&2) | \
     { grep -v '^SpiRegistry daemon' || true; } || status=1
+# It finds its session bus module once its window is up, and the dock hears the progress.
+timeout 300 dbus-run-session -- /usr/bin/python3 tests/e2e/launcher_progress.py --launch ovenbell \
+    --only bus_loaded_after_first_frame --out build/e2e-package \
+    2> >(grep -v '^dbus-daemon\[' >&2) || status=1
 start_virtual_display 1024x768
 tones_file="$scratch/tones.raw"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tones_file" ovenbell 1 >/dev/null 2>&1 &

@@ -158,7 +158,6 @@ ITaskbarList3* MakeLauncherEntryTaskbar(LauncherSignals& signals) {
 
 TaskbarFactory ConnectLauncherEntry() {
     if (!Bus().Open()) return nullptr;
-    WatchInLoop(&Bus());
     return MakeSessionBusTaskbar;
 }
 

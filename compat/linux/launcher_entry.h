@@ -54,11 +54,10 @@ class LauncherSignals {
 // A taskbar object whose progress goes to `signals`, which outlive it.
 ITaskbarList3* MakeLauncherEntryTaskbar(LauncherSignals& signals);
 
-// Starts connecting to the session bus, without waiting for it to answer, and has the message
-// loop wait on the bus too. With a bus to connect to, returns what makes taskbar objects that
-// speak on it; without one, null.
+// Starts connecting to the session bus, without waiting for it to answer. With a bus to connect
+// to, returns what makes taskbar objects that speak on it; without one, null.
 TaskbarFactory ConnectLauncherEntry();
-// What the message loop waits on for the session bus, for a loop of its own (a test's).
+// What the message loop waits on for the session bus.
 class LoopWatch;
 LoopWatch& LauncherEntryWatch();
 

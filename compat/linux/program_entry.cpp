@@ -8,8 +8,8 @@
 #include "accessibility/face_describer.h"
 #include "command_line.h"
 #include "host.h"
-#include "launcher_entry.h"
 #include "program_options.h"
+#include "session_bus/after_first_frame.h"
 #include "sound.h"
 #include "standard_descriptors.h"
 #include "trace.h"
@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     standin::SetHost(host);
-    standin::OfferTaskbar(standin::ConnectLauncherEntry());
-    standin::accessibility::Start(standin::accessibility::TimerFaceDescriber());
+    // The launcher progress and the accessibility question, once the window is up.
+    standin::session_bus::ConnectAfterFirstFrame(
+        standin::accessibility::Start(standin::accessibility::TimerFaceDescriber()));
     if (std::getenv("OVENBELL_TRACE") != nullptr) {
         standin::trace::Enable(true);
         standin::trace::Echo(true);

@@ -255,6 +255,14 @@ bool Show(HWND handle, int showCommand) {
     return wasVisible;
 }
 
+void AnnounceTaskbarButtons() {
+    for (Window* window : AllWindows()) {
+        if (window->visible && !window->destroying) {
+            Post(window->handle, RegisterMessage("TaskbarButtonCreated"), 0, 0);
+        }
+    }
+}
+
 UINT RegisterMessage(const std::string& name) {
     if (name.empty()) return 0;
     auto& messages = System().messages;

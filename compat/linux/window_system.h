@@ -103,6 +103,9 @@ HWND CreateWindow(DWORD exStyle, const std::string& className, const std::string
                   LPVOID param, const std::string& labelKind);
 bool Destroy(HWND handle);
 bool Show(HWND handle, int showCommand);
+// A taskbar offered late: the windows already shown are told of their buttons, as Show tells those
+// shown later.
+void AnnounceTaskbarButtons();
 UINT RegisterMessage(const std::string& name);
 
 LRESULT Send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);

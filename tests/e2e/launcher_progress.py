@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end scenarios of the Linux build's launcher progress: the countdown's progress reaches
 the session bus as LauncherEntry signals, and a bus that goes away or stops answering never stops
-or slows the countdown, nor does a missing one, nor a peer that floods the program. Runs the
+or slows the countdown, nor does a missing one, nor a peer that floods the program; nothing of
+sd-bus is loaded before the first frame, nor ever without a bus. Runs the
 program in a virtual X display, on the session bus or on a private one that a scenario stops, and
 listens with dbus-monitor.
 
@@ -11,6 +12,7 @@ Needs what tests/e2e/e2e.py needs, and dbus-daemon and dbus-monitor.
 """
 
 import argparse
+import copy
 import os
 import pathlib
 import re
@@ -90,6 +92,19 @@ class NoBus:
 
     def env(self, desktop):
         env = dict(desktop.env(), DBUS_SESSION_BUS_ADDRESS=self.address)
+        env.pop("XDG_RUNTIME_DIR", None)
+        return env
+
+    def close(self):
+        pass
+
+
+class NoBusAnywhere:
+    """No session bus named anywhere: no address in the environment, no runtime folder."""
+
+    def env(self, desktop):
+        env = dict(desktop.env())
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         env.pop("XDG_RUNTIME_DIR", None)
         return env
 
@@ -286,6 +301,62 @@ def scenario_bus_floods(s):
     check_counts_on(program, s, "during the flood")
 
 
+def launch_logged(s, argument):
+    """The program with the dynamic loader's and its own call traces on standard error, in the
+    order they happened (both write to the descriptor unbuffered); returns it and the log."""
+    log = s.options.out / f"{s.name}.stderr"
+    options = s.options
+    s.options = copy.copy(options)
+    s.options.launch = (f"env LD_DEBUG=files OVENBELL_TRACE=1 sh -c 'exec \"$0\" \"$@\" 2>{log}' "
+                        + options.launch)
+    try:
+        return s.launch(argument), log
+    finally:
+        s.options = options
+
+
+# The dynamic loader's note of libsystemd, by name or by path.
+SD_BUS_LOADED = re.compile(r"file=\S*libsystemd\.so")
+
+
+def maps_sd_bus(program):
+    return "libsystemd.so" in pathlib.Path(f"/proc/{program.process.pid}/maps").read_text()
+
+
+def scenario_bus_loaded_after_first_frame(s):
+    """With a session bus, sd-bus is loaded only after the first frame is painted, and the taskbar
+    offered then still carries the progress of a countdown."""
+    program, log = launch_logged(s, "600")
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    wait_for(lambda: len(progress_values(s.bus.signals())) >= 2, s.seconds(4),
+             f"no progress on the bus: {s.bus.signals()}")
+    check(maps_sd_bus(program), "libsystemd is not mapped, yet progress reached the bus")
+    lines = log.read_text().splitlines()
+    painted = next((i for i, line in enumerate(lines) if line.startswith("EndPaint(")), None)
+    loaded = next((i for i, line in enumerate(lines) if SD_BUS_LOADED.search(line)), None)
+    check(painted is not None and loaded is not None,
+          f"the log {log} shows no first paint ({painted}) or no loading of sd-bus ({loaded})")
+    check(painted < loaded, f"sd-bus was loaded (line {loaded + 1} of {log}) before the first "
+          f"frame was painted (line {painted + 1})")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
+def scenario_no_bus_no_sd_bus(s):
+    """Without any session bus to look for, sd-bus is never loaded, while the timer counts."""
+    program, log = launch_logged(s, "600")
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    time_texts_over(program, 2)
+    check(not maps_sd_bus(program), "libsystemd is mapped without a session bus")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+    text = log.read_text()
+    check("EndPaint(" in text, f"the log {log} shows no paint")
+    check(not SD_BUS_LOADED.search(text), f"sd-bus was loaded without a session bus: {log}")
+
+
 def session_bus():
     return Bus(private=False)
 
@@ -302,6 +373,8 @@ SCENARIOS = {
     "bus_stops_answering": (scenario_bus_stops_answering, private_bus),
     "no_bus": (scenario_no_bus, NoBus),
     "bus_floods": (scenario_bus_floods, FloodingBus),
+    "bus_loaded_after_first_frame": (scenario_bus_loaded_after_first_frame, session_bus),
+    "no_bus_no_sd_bus": (scenario_no_bus_no_sd_bus, NoBusAnywhere),
 }
 
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "session_bus/module.h"
 #include "win32_api.h"
 
 namespace standin::accessibility {
@@ -25,10 +26,9 @@ class Describer {
     ~Describer() = default;
 };
 
-// Unless the environment turns accessibility off (NO_AT_BRIDGE=1, GTK_A11Y=none), asks the
-// session bus whether it is on once the first frame is shown, without waiting for the answer; once
-// the bus says so, loads the module and has the message loop wait on its main loop too. The
-// describer outlives the display.
-void Start(Describer& describer);
+// Unless the environment turns accessibility off (NO_AT_BRIDGE=1, GTK_A11Y=none), what the session
+// bus tells once the desktop's accessibility is on: it loads the module and has the message loop
+// wait on its main loop too. Null when turned off. The describer outlives the display.
+session_bus::AccessibilityAnswer* Start(Describer& describer);
 
 }  // namespace standin::accessibility

@@ -318,7 +318,11 @@ class X11Host final : public Host {
     TaskbarFactory TaskbarOffer() override { return taskbar_; }
     bool AnnouncesTaskbarButtons() override { return taskbar_ != nullptr; }
 
-    void OfferTaskbar(TaskbarFactory factory) { taskbar_ = factory; }
+    void OfferTaskbar(TaskbarFactory factory) {
+        const bool late = taskbar_ == nullptr && factory != nullptr;
+        taskbar_ = factory;
+        if (late) AnnounceTaskbarButtons();
+    }
     void Watch(LoopWatch* watch) { watches_.push_back(watch); }
     HWND Focused() const { return focused_; }
 

@@ -13,7 +13,8 @@ namespace standin {
 // Null, with the reason in `error`, when there is no display to open windows on.
 Host* OpenDisplayHost(std::string& error);
 // What the desktop beyond the display offers as the taskbar (launcher progress on the session
-// bus, say); with an offer, shown windows are announced as taskbar buttons.
+// bus, say); with an offer, shown windows are announced as taskbar buttons, those already shown
+// at once.
 void OfferTaskbar(TaskbarFactory factory);
 
 // A connection besides the display's that the message loop waits on (the session bus's). Talking

@@ -1,0 +1,14 @@
+// Whether the desktop's accessibility is on, asked on the session bus as toolkits ask it; part of
+// the session bus module.
+#pragma once
+
+#include "session_bus/module.h"
+
+namespace standin::accessibility {
+
+// Asks at once, without waiting for the answer; the watch runs the question in the message loop.
+// `answer` hears of the accessibility bus once the session bus says accessibility is on and that
+// bus has greeted us; it outlives the display.
+LoopWatch& AskStatus(session_bus::AccessibilityAnswer& answer);
+
+}  // namespace standin::accessibility

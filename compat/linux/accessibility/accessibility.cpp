@@ -2,7 +2,6 @@
 // accessibility is on: without a reader, no ATK, GLib or bridge library is mapped.
 #include "accessibility/accessibility.h"
 
-#include <dlfcn.h>
 #include <poll.h>
 
 #include <cstdlib>
@@ -106,9 +105,7 @@ class ModuleLoader final : public session_bus::AccessibilityAnswer {
     // session bus again, and waiting, itself.
     void AccessibilityBusReady(const std::string& address) override {
         if (module_ != nullptr) return;
-        void* library = LoadProgramModule(ModuleFileName);
-        if (library == nullptr) return;
-        const auto open = reinterpret_cast<OpenModule>(dlsym(library, OpenModuleSymbol));
+        const auto open = ProgramModuleEntry<OpenModule>(ModuleFileName, OpenModuleSymbol);
         if (open == nullptr) return;
         const bool given = std::getenv("AT_SPI_BUS_ADDRESS") != nullptr;
         setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 1);

@@ -1,7 +1,6 @@
 // Loading the session bus module in the message loop's first wait (see after_first_frame.h).
 #include "session_bus/after_first_frame.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,9 +38,7 @@ class Loader final : public LoopWatch {
     void Process() override {
         if (done_) return;
         done_ = true;
-        void* library = LoadProgramModule(ModuleFileName);
-        if (library == nullptr) return;
-        const auto open = reinterpret_cast<OpenModule>(dlsym(library, OpenModuleSymbol));
+        const auto open = ProgramModuleEntry<OpenModule>(ModuleFileName, OpenModuleSymbol);
         Module* module = open != nullptr ? open() : nullptr;
         if (module == nullptr) return;
         if (const TaskbarFactory taskbar = module->ConnectLauncherEntry()) {

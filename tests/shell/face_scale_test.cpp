@@ -23,20 +23,12 @@ struct Captured {
 Captured RunAt(double scale, const std::string& commandLine, bool start, std::uint64_t at) {
     headless::Options options;
     options.scale = scale;
-    program_run::Reset(options);
+    const program_run::FaceAndAbout shown =
+        program_run::CaptureFaceAndAbout(options, commandLine, start, at);
+    EXPECT_EQ(shown.exitCode, 0);
     Captured run;
-    if (start) headless::At(10, [] { headless::Key(headless::MainWindow(), VK_SPACE); });
-    headless::At(at, [&] {
-        run.main = headless::ClientPixels(headless::MainWindow());
-        headless::Key(headless::MainWindow(), VK_F1);
-    });
-    headless::At(at + 100, [&] {
-        const auto boxes = headless::MessageBoxes();
-        if (!boxes.empty()) run.about = headless::ClientPixels(boxes.back().window);
-        headless::PressOk();
-    });
-    headless::At(at + 200, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
-    EXPECT_EQ(program_run::Run(commandLine), 0);
+    run.main = shown.main;
+    run.about = shown.about;
     // The end-time label reads the wall clock, which may tick between two runs, and the windows
     // of one run are gone before the next, whose handles are new ones.
     static const std::regex label(R"re("\d\d:\d\d:\d\d")re");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
@@ -34,6 +35,33 @@ inline void Reset(const headless::Options& options = {}) {
 inline int Run(const std::string& commandLine) {
     std::string text = commandLine;
     return WinMain(GetModuleHandleA(nullptr), nullptr, text.data(), SW_SHOWDEFAULT);
+}
+
+// What one run from `commandLine` showed: started at tick 10 when asked, the main window's
+// pixels at `at`, then F1's About box; Escape ends the run, whose trace is left to take.
+struct FaceAndAbout {
+    headless::Frame main;
+    headless::Frame about;
+    int exitCode = -1;
+};
+inline FaceAndAbout CaptureFaceAndAbout(const headless::Options& options,
+                                        const std::string& commandLine, bool start,
+                                        std::uint64_t at) {
+    program_run::Reset(options);
+    FaceAndAbout run;
+    if (start) headless::At(10, [] { headless::Key(headless::MainWindow(), VK_SPACE); });
+    headless::At(at, [&] {
+        run.main = headless::ClientPixels(headless::MainWindow());
+        headless::Key(headless::MainWindow(), VK_F1);
+    });
+    headless::At(at + 100, [&] {
+        const auto boxes = headless::MessageBoxes();
+        if (!boxes.empty()) run.about = headless::ClientPixels(boxes.back().window);
+        headless::PressOk();
+    });
+    headless::At(at + 200, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
+    run.exitCode = Run(commandLine);
+    return run;
 }
 
 inline bool StartsWith(const std::string& entry, const std::string& prefix) {

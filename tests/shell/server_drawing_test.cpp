@@ -29,20 +29,12 @@ Captured RunAt(Display* server, double scale, const std::string& commandLine, bo
     headless::Options options;
     options.scale = scale;
     options.server = server;
-    program_run::Reset(options);
+    const program_run::FaceAndAbout shown =
+        program_run::CaptureFaceAndAbout(options, commandLine, start, at);
+    EXPECT_EQ(shown.exitCode, 0);
     Captured run;
-    if (start) headless::At(10, [] { headless::Key(headless::MainWindow(), VK_SPACE); });
-    headless::At(at, [&] {
-        run.main = headless::ClientPixels(headless::MainWindow());
-        headless::Key(headless::MainWindow(), VK_F1);
-    });
-    headless::At(at + 100, [&] {
-        const auto boxes = headless::MessageBoxes();
-        if (!boxes.empty()) run.about = headless::ClientPixels(boxes.back().window);
-        headless::PressOk();
-    });
-    headless::At(at + 200, [] { headless::Key(headless::MainWindow(), VK_ESCAPE); });
-    EXPECT_EQ(program_run::Run(commandLine), 0);
+    run.main = shown.main;
+    run.about = shown.about;
     static const std::regex label(R"re("\d\d:\d\d:\d\d")re");
     for (const std::string& entry : headless::TakeTrace()) {
         for (auto it = std::sregex_iterator(entry.begin(), entry.end(), label);

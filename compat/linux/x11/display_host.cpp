@@ -405,7 +405,7 @@ class X11Host final : public Host {
                 // Unseen, it keeps asking, as the platform's taskbar button stays lit after its
                 // flashes until the window is activated; its focus ends the request.
                 if (Window* window = FindWindow(it->first);
-                    window && NativeOf(*window) && windowManager_.HasFocus(NativeOf(*window))) {
+                    window && NativeOf(*window) && focused_ == it->first) {
                     SetUrgent(NativeOf(*window), false);
                 }
                 it = flashEnds_.erase(it);

@@ -101,13 +101,6 @@ void WindowManager::BoxMapped(::Window native) {
     RaiseBoxes();
 }
 
-bool WindowManager::HasFocus(::Window native) const {
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display_, &focus, &revert);
-    return focus == native;
-}
-
 // Only the states it holds: asking to remove one it lacks would be a request for nothing.
 void WindowManager::DropImposedStates(::Window native) {
     Atom type = 0;

@@ -1,6 +1,6 @@
 // The X11 host's dealings with the window manager beyond showing a window: the fixed size put
 // back whenever the manager imposes another, the stand-in's boxes typed as dialogs and kept above
-// every other window of ours, and whether a window holds the keyboard focus.
+// every other window of ours.
 #pragma once
 
 #include <map>
@@ -41,8 +41,6 @@ class WindowManager {
     // (Only then: lifting them whenever the timer is activated would fight the window manager
     // over the focus.)
     void BoxMapped(::Window native);
-
-    bool HasFocus(::Window native) const;
 
   private:
     struct Fixed {

@@ -69,10 +69,12 @@ struct MatchedFace {
 // Whether the face draws the timer's digits. fontconfig lists a file whose table directory reads
 // well, but what lies past it may be garbage: a character map that maps every character to no
 // glyph, outlines that cairo fails on. Each digit and the colon must map to a glyph with ink,
-// and drawing them, as text is drawn, must leave cairo without an error.
+// and reading their outlines must leave cairo without an error. Outlines, not a drawing: text
+// drawn into memory makes pixman keep a glyph cache of a quarter megabyte for the rest of the
+// run, which the window's text, drawn by the X server, never uses.
 bool DrawsDigits(cairo_font_face_t* face) {
     constexpr const char* Digits = "0123456789:";
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 16 * 12, 24);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
     ApplyTextOptions(cr, false);
     cairo_set_font_face(cr, face);
@@ -88,7 +90,10 @@ bool DrawsDigits(cairo_font_face_t* face) {
         cairo_scaled_font_glyph_extents(scaled, &glyphs[i], 1, &extents);
         drawn = glyphs[i].index != 0 && extents.width > 0 && extents.height > 0;
     }
-    if (drawn) cairo_show_glyphs(cr, glyphs, count);
+    if (drawn) {
+        cairo_glyph_path(cr, glyphs, count);
+        cairo_new_path(cr);
+    }
     cairo_glyph_free(glyphs);
     drawn = drawn && cairo_status(cr) == CAIRO_STATUS_SUCCESS &&
             cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS;

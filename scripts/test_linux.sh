@@ -2,7 +2,8 @@
 # Linux program stage: what only the whole program on a display can show, on the linux-debug
 # build whose unit and headless tests the unit stage has run: the answers without a display,
 # --help and --version, closed descriptors, the shared end-to-end scenarios in a virtual X display
-# (also on a scaled desktop) and the launcher progress on a session bus.
+# (also on a scaled desktop, and the display lost while the timer counts) and the launcher progress
+# on a session bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -79,6 +80,11 @@ timeout 300 /usr/bin/python3 tests/e2e/outside_linux.py --launch "$build/ovenbel
     --out build/e2e-linux || status=1
 # On a desktop scaled by its Xft.dpi resource (192 and 144), against the same program at 96.
 timeout 300 /usr/bin/python3 tests/e2e/high_dpi.py --launch "$build/ovenbell" \
+    --out build/e2e-linux || status=1
+
+# The X server ends under the running timer (with the About box open, too): the program ends
+# with exit code 1 and one line, not a crash.
+timeout 300 /usr/bin/python3 tests/e2e/display_loss.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
 
 # Launcher progress on a session bus of its own, read back by a listener on that bus.

@@ -225,15 +225,16 @@ def longest_run(values, wanted):
 
 
 class Program:
-    """One run of the program, with its main window and the client area found on screen."""
+    """One run of the program, with its main window and the client area found on screen. Its
+    standard error goes to `stderr` (a file), by default nowhere."""
 
-    def __init__(self, scenario, argument):
+    def __init__(self, scenario, argument, stderr=subprocess.DEVNULL):
         self.scenario = scenario
         self.desktop = scenario.desktop
         self.scale = scenario.scale
         command = shlex.split(scenario.options.launch) + [argument]
         self.process = subprocess.Popen(command, env=self.desktop.env(), start_new_session=True,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=stderr)
         try:
             self.find_main_window()
         except BaseException:
@@ -364,8 +365,8 @@ class Scenario:
     def seconds(self, base):
         return base * self.options.slow
 
-    def launch(self, argument):
-        program = Program(self, argument)
+    def launch(self, argument, stderr=subprocess.DEVNULL):
+        program = Program(self, argument, stderr)
         self.programs.append(program)
         return program
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -46,6 +47,16 @@ using x11::NativeOf;
 // Xlib's default handler would.
 int IgnoreError(Display*, XErrorEvent*) {
     return 0;
+}
+
+// A lost connection (the session ended, the server died) ends the program at once, with the exit
+// code Xlib's own handler gives. That one calls exit(), whose destructors (the host's among them)
+// would use the dead connection; and a handler must not return to Xlib. So nothing else runs: the
+// tone player ends by itself as its socket closes.
+[[noreturn]] int EndOnLostConnection(Display* display) {
+    std::fprintf(stderr, "ovenbell: the connection to display %s was lost.\n",
+                 DisplayString(display));
+    _exit(1);
 }
 
 // How long a display that accepted the connection may take to answer it.
@@ -527,6 +538,7 @@ Host* OpenDisplayHost(std::string& error) {
                          : std::string("cannot open display ") + name;
         return nullptr;
     }
+    XSetIOErrorHandler(EndOnLostConnection);
     // The client area's pixels are cairo's: 32 bits with red in 0xFF0000.
     XVisualInfo visual{};
     if (XMatchVisualInfo(display, DefaultScreen(display), 24, TrueColor, &visual) == 0 ||

@@ -290,10 +290,17 @@ def scenario_focus_reads_the_words(s):
     program.expect_exit("Escape")
 
 
-def read_and_press_about_box(s, program, app):
-    """Opens the About box with F1: it must read as a dialog with its text and its OK button,
-    which a reader can press to close it, and the timer runs on."""
+def open_about_box(s, program):
     program.keys("F1")
+    wait_for(lambda: s.desktop.find_window("Ovenbell - About"), s.seconds(10),
+             "F1 showed no About window")
+
+
+def read_and_press_about_box(s, program, app, opened=False):
+    """Opens the About box with F1 unless `opened`: it must read as a dialog with its text and
+    its OK button, which a reader can press to close it, and the timer runs on."""
+    if not opened:
+        program.keys("F1")
 
     def dialog():
         found = [c for c in children(app) if c.getRoleName() == "dialog"]
@@ -396,11 +403,11 @@ def off_scenario(enabled, environment):
     return play
 
 
-def turned_on_later_scenario(names, environment, loads):
+def turned_on_later_scenario(names, environment, loads, about_open=False):
     """Started with the desktop's accessibility off and counting down: nothing of it is mapped.
-    Then the desktop turns it on, setting `names` on the bus launcher: with `loads`, the
-    application turns up in the registry, the running countdown's words read and the About box
-    is a dialog; without, it stays as it was."""
+    Then the desktop turns it on, setting `names` on the bus launcher (with `about_open`, while
+    the About box is up): with `loads`, the application turns up in the registry, the running
+    countdown's words read and the About box is a dialog; without, it stays as it was."""
     def play(s):
         s.bus.set_enabled(False)
         program = s.launch("90")
@@ -412,6 +419,8 @@ def turned_on_later_scenario(names, environment, loads):
         s.reader.pump(s.seconds(2))
         mapped = mapped_accessibility(program.process.pid)
         check(mapped == [], f"mapped before accessibility was turned on: {mapped}")
+        if about_open:
+            open_about_box(s, program)
 
         s.bus.set_enabled(True, names)
         if loads:
@@ -420,7 +429,7 @@ def turned_on_later_scenario(names, environment, loads):
             match = re.fullmatch(r"[01]:\d\d left, running, ends at (\d\d:\d\d)", words)
             check(match and match.group(1) in end_times(90, before, after),
                   f"read once turned on: {words!r}")
-            read_and_press_about_box(s, program, app)
+            read_and_press_about_box(s, program, app, opened=about_open)
         else:
             s.reader.pump(s.seconds(2))
             mapped = mapped_accessibility(program.process.pid)
@@ -446,6 +455,8 @@ SCENARIOS = {
     "off_by_GTK_A11Y": off_scenario(True, {"GTK_A11Y": "none"}),
     "turned_on_later": turned_on_later_scenario(("IsEnabled",), {}, True),
     "screen_reader_turned_on_later": turned_on_later_scenario(("ScreenReaderEnabled",), {}, True),
+    "turned_on_later_under_the_about_box": turned_on_later_scenario(
+        ("IsEnabled",), {}, True, about_open=True),
     "turned_on_later_NO_AT_BRIDGE": turned_on_later_scenario(
         ("IsEnabled", "ScreenReaderEnabled"), {"NO_AT_BRIDGE": "1"}, False),
 }

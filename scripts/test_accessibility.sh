@@ -4,7 +4,8 @@
 # timer from them in a virtual X display: the application, its frame, the words of the face after
 # a key, a start and the expiry, the announcements, the focus and the About box; an accessibility
 # bus that never answers holds nothing up; with the desktop's accessibility off, or turned off by
-# the environment, no library of it is mapped.
+# the environment, no library of it is mapped; turned on later by the desktop, the running timer
+# is read then.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

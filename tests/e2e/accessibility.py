@@ -2,7 +2,8 @@
 """End-to-end scenarios of what a screen reader finds in the Linux build: at-spi2-core's
 accessibility bus and registry run on the session bus, and pyatspi, the library screen readers
 read AT-SPI with, reads the timer's application, frame and words, hears its announcements and
-its About box; with accessibility off, no library of it may be mapped into the timer.
+its About box; with accessibility off, no library of it may be mapped into the timer, and once
+the desktop turns it on, the running timer must be read.
 
     dbus-run-session -- tests/e2e/accessibility.py --launch build/linux-debug/ovenbell
 
@@ -45,9 +46,9 @@ class AccessibilityBus:
                    "--dest=org.a11y.Bus", "/org/a11y/bus", method, *args]
         return run(command, timeout=10).returncode == 0
 
-    def set_enabled(self, enabled):
+    def set_enabled(self, enabled, names=("IsEnabled", "ScreenReaderEnabled")):
         value = "true" if enabled else "false"
-        for name in ("IsEnabled", "ScreenReaderEnabled"):
+        for name in names:
             check(self.call("org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
                             f"string:{name}", f"variant:boolean:{value}"),
                   f"could not set {name}")
@@ -289,13 +290,17 @@ def scenario_focus_reads_the_words(s):
     program.expect_exit("Escape")
 
 
-def scenario_about_box_is_a_dialog(s):
-    """F1: the About box reads as a dialog with its text and its OK button, which a reader can
-    press to close it; the timer runs on."""
-    s.bus.set_enabled(True)
-    program = s.launch("90")
-    app, _, _ = frame_and_timer(s, program)
+def open_about_box(s, program):
     program.keys("F1")
+    wait_for(lambda: s.desktop.find_window("Ovenbell - About"), s.seconds(10),
+             "F1 showed no About window")
+
+
+def read_and_press_about_box(s, program, app, opened=False):
+    """Opens the About box with F1 unless `opened`: it must read as a dialog with its text and
+    its OK button, which a reader can press to close it, and the timer runs on."""
+    if not opened:
+        program.keys("F1")
 
     def dialog():
         found = [c for c in children(app) if c.getRoleName() == "dialog"]
@@ -314,6 +319,15 @@ def scenario_about_box_is_a_dialog(s):
     wait_for(lambda: not s.desktop.find_window("Ovenbell - About"), s.seconds(10),
              "the About window stayed")
     check(program.process.poll() is None, "closing the About box ended the program")
+
+
+def scenario_about_box_is_a_dialog(s):
+    """F1: the About box reads as a dialog with its text and its OK button, which a reader can
+    press to close it; the timer runs on."""
+    s.bus.set_enabled(True)
+    program = s.launch("90")
+    app, _, _ = frame_and_timer(s, program)
+    read_and_press_about_box(s, program, app)
     program.keys("Escape")
     program.expect_exit("Escape")
 
@@ -389,6 +403,46 @@ def off_scenario(enabled, environment):
     return play
 
 
+def turned_on_later_scenario(names, environment, loads, about_open=False):
+    """Started with the desktop's accessibility off and counting down: nothing of it is mapped.
+    Then the desktop turns it on, setting `names` on the bus launcher (with `about_open`, while
+    the About box is up): with `loads`, the application turns up in the registry, the running
+    countdown's words read and the About box is a dialog; without, it stays as it was."""
+    def play(s):
+        s.bus.set_enabled(False)
+        program = s.launch("90")
+        before = time.time()
+        program.keys("space")
+        program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+        after = time.time()
+        # Long enough for the status to be asked and answered.
+        s.reader.pump(s.seconds(2))
+        mapped = mapped_accessibility(program.process.pid)
+        check(mapped == [], f"mapped before accessibility was turned on: {mapped}")
+        if about_open:
+            open_about_box(s, program)
+
+        s.bus.set_enabled(True, names)
+        if loads:
+            app, _, timer = frame_and_timer(s, program)
+            words = text_of(timer)
+            match = re.fullmatch(r"[01]:\d\d left, running, ends at (\d\d:\d\d)", words)
+            check(match and match.group(1) in end_times(90, before, after),
+                  f"read once turned on: {words!r}")
+            read_and_press_about_box(s, program, app, opened=about_open)
+        else:
+            s.reader.pump(s.seconds(2))
+            mapped = mapped_accessibility(program.process.pid)
+            check(mapped == [], f"mapped once turned on: {mapped}")
+            listed = [a for a in s.reader.pyatspi.Registry.getDesktop(0)
+                      if a is not None and a.get_process_id() == program.process.pid]
+            check(listed == [], "the registry lists the timer")
+        program.keys("Escape")
+        program.expect_exit("Escape")
+    play.environment = environment
+    return play
+
+
 SCENARIOS = {
     "words_after_keys_and_a_start": scenario_words_after_keys_and_a_start,
     "expiry_announced_once": scenario_expiry_announced_once,
@@ -399,6 +453,12 @@ SCENARIOS = {
     "off_by_the_desktop": off_scenario(False, {}),
     "off_by_NO_AT_BRIDGE": off_scenario(True, {"NO_AT_BRIDGE": "1"}),
     "off_by_GTK_A11Y": off_scenario(True, {"GTK_A11Y": "none"}),
+    "turned_on_later": turned_on_later_scenario(("IsEnabled",), {}, True),
+    "screen_reader_turned_on_later": turned_on_later_scenario(("ScreenReaderEnabled",), {}, True),
+    "turned_on_later_under_the_about_box": turned_on_later_scenario(
+        ("IsEnabled",), {}, True, about_open=True),
+    "turned_on_later_NO_AT_BRIDGE": turned_on_later_scenario(
+        ("IsEnabled", "ScreenReaderEnabled"), {"NO_AT_BRIDGE": "1"}, False),
 }
 
 

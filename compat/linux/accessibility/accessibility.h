@@ -27,8 +27,9 @@ class Describer {
 };
 
 // Unless the environment turns accessibility off (NO_AT_BRIDGE=1, GTK_A11Y=none), what the session
-// bus tells once the desktop's accessibility is on: it loads the module and has the message loop
-// wait on its main loop too. Null when turned off. The describer outlives the display.
+// bus tells once the desktop's accessibility is on, at the start or later: it loads the module and
+// has the message loop wait on its main loop too; once loaded, it stays, whatever the desktop says
+// after. Null when turned off. The describer outlives the display.
 session_bus::AccessibilityAnswer* Start(Describer& describer);
 
 }  // namespace standin::accessibility

@@ -1,11 +1,13 @@
 // Whether the desktop's accessibility is on, asked on the session bus with sd-bus as toolkits ask
-// it (org.a11y.Status: IsEnabled or ScreenReaderEnabled), then the accessibility bus's greeting
-// awaited. Nothing waits on the bus: the questions go out, the answers come in the loop's turns.
+// it (org.a11y.Status: IsEnabled or ScreenReaderEnabled) and, while it is off, heard when it turns
+// on; then the accessibility bus's greeting awaited. Nothing waits on the bus: the questions go
+// out, the answers and the changes come in the loop's turns.
 #include "accessibility/status_query.h"
 
 #include <systemd/sd-bus.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bus_turns.h"
@@ -16,8 +18,43 @@ namespace {
 
 constexpr const char* BusName = "org.a11y.Bus";
 constexpr const char* BusPath = "/org/a11y/bus";
+constexpr const char* StatusChanged =
+    "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
+    "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+    "arg0='org.a11y.Status'";
 
-// The questions to the session bus, on a connection of our own that is dropped once answered.
+bool IsStatusProperty(const char* name) {
+    return std::strcmp(name, "IsEnabled") == 0 || std::strcmp(name, "ScreenReaderEnabled") == 0;
+}
+
+// Whether a change of org.a11y.Status sets either property true.
+bool TurnsOn(sd_bus_message* change) {
+    if (sd_bus_message_skip(change, "s") < 0 ||
+        sd_bus_message_enter_container(change, 'a', "{sv}") <= 0) {
+        return false;
+    }
+    bool on = false;
+    while (sd_bus_message_enter_container(change, 'e', "sv") > 0) {
+        const char* name = nullptr;
+        const char* type = nullptr;
+        int value = 0;
+        if (sd_bus_message_read(change, "s", &name) < 0 ||
+            sd_bus_message_peek_type(change, nullptr, &type) <= 0) {
+            return on;
+        }
+        if (IsStatusProperty(name) && type != nullptr && std::strcmp(type, "b") == 0) {
+            if (sd_bus_message_read(change, "v", "b", &value) < 0) return on;
+            on = on || value != 0;
+        } else if (sd_bus_message_skip(change, "v") < 0) {
+            return on;
+        }
+        if (sd_bus_message_exit_container(change) < 0) return on;
+    }
+    return on;
+}
+
+// The questions to the session bus, on a connection of our own that stays, while accessibility is
+// off, to hear it turned on, and is dropped once it is.
 class StatusQuery final : public LoopWatch {
   public:
     explicit StatusQuery(session_bus::AccessibilityAnswer& answer) : answer_(answer) {}
@@ -29,6 +66,11 @@ class StatusQuery final : public LoopWatch {
             Drop();
             return;
         }
+        // Before the questions, so that no change between their answers and the match is missed.
+        // A bus that refuses the match still answers them.
+        sd_bus_add_match_async(
+            bus_, nullptr, StatusChanged, OnChanged,
+            [](sd_bus_message*, void*, sd_bus_error*) { return 0; }, this);
         for (const char* property : {"IsEnabled", "ScreenReaderEnabled"}) {
             if (Call("org.freedesktop.DBus.Properties", "Get", property, OnStatus)) ++unanswered_;
         }
@@ -65,6 +107,15 @@ class StatusQuery final : public LoopWatch {
         return 0;
     }
 
+    // Turned on while the questions are out, it is taken up once they are answered.
+    static int OnChanged(sd_bus_message* change, void* self, sd_bus_error*) {
+        auto& query = *static_cast<StatusQuery*>(self);
+        if (query.enabled_ || !TurnsOn(change)) return 0;
+        query.enabled_ = true;
+        if (query.unanswered_ == 0) query.Answered();
+        return 0;
+    }
+
     static int OnAddress(sd_bus_message* reply, void* self, sd_bus_error*) {
         auto& query = *static_cast<StatusQuery*>(self);
         const char* address = nullptr;
@@ -77,11 +128,9 @@ class StatusQuery final : public LoopWatch {
         return 0;
     }
 
+    // Off, the connection stays to hear it turned on.
     void Answered() {
-        if (!enabled_) {
-            Drop();
-            return;
-        }
+        if (!enabled_) return;
         // An address given by the session is used as it is.
         if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given != nullptr && *given) {
             Greet(given);

@@ -26,7 +26,8 @@ class Module {
     // it, whose connection `LauncherEntryWatch` runs in the loop; without one, null.
     virtual TaskbarFactory ConnectLauncherEntry() = 0;
     virtual LoopWatch& LauncherEntryWatch() = 0;
-    // Asks the session bus whether accessibility is on; the watch runs the question in the loop.
+    // Asks the session bus whether accessibility is on, and while it is off listens for it turning
+    // on; the watch runs the question and the listening in the loop.
     virtual LoopWatch& AskAccessibility(AccessibilityAnswer& answer) = 0;
 };
 

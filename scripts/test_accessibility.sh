@@ -2,10 +2,11 @@
 # Accessibility stage: what a screen reader finds in the Linux build. On a session bus of its own
 # (dbus-run-session), at-spi2-core's accessibility bus and registry run, and pyatspi reads the
 # timer from them in a virtual X display: the application, its frame, the words of the face after
-# a key, a start and the expiry, the announcements, the focus and the About box; an accessibility
-# bus that never answers holds nothing up; with the desktop's accessibility off, or turned off by
-# the environment, no library of it is mapped; turned on later by the desktop, the running timer
-# is read then.
+# a key, a start and the expiry, the announcements, the focus and the About box, and where they lie
+# on the screen (at desktop scale 1 and 2, and after a move); an accessibility bus that never
+# answers holds nothing up; with the desktop's accessibility off, or turned off by the
+# environment, no library of it is mapped; turned on later by the desktop, the running timer is
+# read then.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -15,6 +15,10 @@ namespace standin {
 
 namespace {
 
+UINT IconKind(UINT type) {
+    return type & 0xF0;
+}
+
 // The platform's dialog class, which its message boxes are.
 constexpr const char* BoxClassName = "#32770";
 constexpr int Margin = 14;
@@ -31,10 +35,20 @@ struct Box {
     UINT type = 0;
     std::vector<std::string> lines;
     int lineHeight = 0;
+    int textWidth = 0;
     int clientWidth = 0;
     int clientHeight = 0;
     bool pressed = false;
     bool done = false;
+
+    // The lines of text, beside the icon and centred on it when they are less tall.
+    RECT Text() const {
+        const bool icon = IconKind(type) != 0;
+        const int left = Margin + (icon ? IconSize + Margin : 0);
+        const int height = lineHeight * static_cast<int>(lines.size());
+        const int top = Margin + (std::max(icon ? IconSize : 0, height) - height) / 2;
+        return RECT{left, top, left + textWidth, top + height};
+    }
 
     RECT Button() const {
         const int left = clientWidth - Margin - ButtonWidth;
@@ -67,10 +81,6 @@ fonts::FontRequest BoxFont(int height, int weight = FW_NORMAL) {
 constexpr int TextHeight = 16;
 constexpr int IconGlyphHeight = 26;
 
-UINT IconKind(UINT type) {
-    return type & 0xF0;
-}
-
 const fonts::ResolvedFont& UseFont(cairo_t* cr, const fonts::FontRequest& request) {
     const fonts::ResolvedFont& font = fonts::Resolve(request);
     cairo_set_font_face(cr, font.face);
@@ -102,9 +112,9 @@ void Layout(Box& box) {
     cairo_surface_destroy(scratch);
 
     box.lineHeight = font.ascent + font.descent;
+    box.textWidth = static_cast<int>(std::ceil(widest));
     const int iconSpace = IconKind(box.type) != 0 ? IconSize + Margin : 0;
-    box.clientWidth =
-        std::max(MinimumWidth, Margin + iconSpace + static_cast<int>(std::ceil(widest)) + Margin);
+    box.clientWidth = std::max(MinimumWidth, Margin + iconSpace + box.textWidth + Margin);
     const int textHeight = box.lineHeight * static_cast<int>(box.lines.size());
     box.clientHeight =
         Margin + std::max(iconSpace > 0 ? IconSize : 0, textHeight) + Margin + ButtonBand;
@@ -153,18 +163,13 @@ void Paint(Box& box, cairo_t* cr) {
     cairo_rectangle(cr, 0, box.clientHeight - ButtonBand, box.clientWidth, ButtonBand);
     cairo_fill(cr);
 
-    int textLeft = Margin;
-    if (IconKind(box.type) != 0) {
-        DrawIcon(cr, IconKind(box.type), Margin, Margin);
-        textLeft += IconSize + Margin;
-    }
+    if (IconKind(box.type) != 0) DrawIcon(cr, IconKind(box.type), Margin, Margin);
     const fonts::ResolvedFont& font = UseFont(cr, BoxFont(TextHeight));
-    const int textHeight = box.lineHeight * static_cast<int>(box.lines.size());
-    const int blockHeight = std::max(IconKind(box.type) != 0 ? IconSize : 0, textHeight);
-    int top = Margin + (blockHeight - textHeight) / 2;
+    const RECT text = box.Text();
+    int top = text.top;
     gdi::SetSourceColor(cr, RGB(0, 0, 0));
     for (const std::string& line : box.lines) {
-        cairo_move_to(cr, textLeft, top + font.ascent);
+        cairo_move_to(cr, text.left, top + font.ascent);
         cairo_show_text(cr, line.c_str());
         top += box.lineHeight;
     }
@@ -330,7 +335,8 @@ std::vector<OpenBox> OpenMessageBoxes() {
     std::vector<OpenBox> open;
     for (const Box* box : Boxes()) {
         if (box->done) continue;
-        open.push_back(OpenBox{box->window, box->text, box->caption, box->type});
+        open.push_back(
+            OpenBox{box->window, box->text, box->caption, box->type, box->Text(), box->Button()});
     }
     return open;
 }

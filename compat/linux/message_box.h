@@ -16,6 +16,9 @@ struct OpenBox {
     std::string text;
     std::string caption;
     UINT type = 0;
+    // Where its text and its button lie in its client area.
+    RECT textArea{};
+    RECT button{};
 };
 // The boxes now open, the first opened first; an ended box is gone from the screen even while a
 // newer box's loop keeps its own from returning.

@@ -2,12 +2,12 @@
 """End-to-end scenarios of what a screen reader finds in the Linux build: at-spi2-core's
 accessibility bus and registry run on the session bus, and pyatspi, the library screen readers
 read AT-SPI with, reads the timer's application, frame and words, hears its announcements and
-its About box; with accessibility off, no library of it may be mapped into the timer, and once
-the desktop turns it on, the running timer must be read.
+its About box, and finds where they lie on the screen; with accessibility off, no library of it
+may be mapped into the timer, and once the desktop turns it on, the running timer must be read.
 
     dbus-run-session -- tests/e2e/accessibility.py --launch build/linux-debug/ovenbell
 
-Needs what tests/e2e/e2e.py needs, and at-spi2-core, python3-pyatspi and dbus-send.
+Needs what tests/e2e/e2e.py needs, and at-spi2-core, python3-pyatspi, dbus-send and xrdb.
 """
 
 import argparse
@@ -23,6 +23,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import e2e  # noqa: E402
+import high_dpi  # noqa: E402
 from e2e import check, run, wait_for  # noqa: E402
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -332,6 +333,123 @@ def scenario_about_box_is_a_dialog(s):
     program.expect_exit("Escape")
 
 
+def extents(node, coordinates):
+    box = node.queryComponent().getExtents(coordinates)
+    return (box.x, box.y, box.width, box.height)
+
+
+def inset(rectangle, by):
+    x, y, width, height = rectangle
+    return (x + by, y + by, width - 2 * by, height - 2 * by)
+
+
+def inside(inner, outer):
+    (x, y, width, height), (left, top, outer_width, outer_height) = inner, outer
+    return (left <= x and top <= y and x + width <= left + outer_width
+            and y + height <= top + outer_height)
+
+
+def centre(rectangle):
+    return (rectangle[0] + rectangle[2] // 2, rectangle[1] + rectangle[3] // 2)
+
+
+def check_places(s, parts):
+    """Each of `parts`, (node, its rectangle on the screen), the window's own first, must read
+    there on the desktop and, from the window's top-left corner, in the window; and a reader's
+    point at the centre of each of the others, asked of the window, must find it."""
+    window, (left, top, _, _) = parts[0]
+    for node, want in parts:
+        what = f"the {node.getRoleName()}"
+        got = extents(node, s.reader.pyatspi.DESKTOP_COORDS)
+        check(got == want, f"{what} lies at {got} on the screen, the display has it at {want}")
+        in_window = (want[0] - left, want[1] - top, want[2], want[3])
+        got = extents(node, s.reader.pyatspi.WINDOW_COORDS)
+        check(got == in_window, f"{what} lies at {got} in the window, not at {in_window}")
+    for node, want in parts[1:]:
+        x, y = centre(want)
+        found = window.queryComponent().getAccessibleAtPoint(x, y,
+                                                             s.reader.pyatspi.DESKTOP_COORDS)
+        check(found is not None and found.getRoleName() == node.getRoleName(),
+              f"at {(x, y)} a reader finds {found and found.getRoleName()}, not the "
+              f"{node.getRoleName()}")
+
+
+def geometry_now(s, window, moved_from=None):
+    """The X window's rectangle on the screen, once it is no longer `moved_from`."""
+    def moved():
+        where = s.desktop.geometry(window)
+        return where if where != moved_from else None
+    return wait_for(moved, s.seconds(5), f"the window {window} did not move from {moved_from}")
+
+
+def check_button_frame(s, button):
+    """The OK button's rectangle is where its blue frame is drawn: on its border, not beside."""
+    screen = s.desktop.grab()
+    x, y, width, height = button
+    mid_x, mid_y = centre(button)
+    for on, off in (((x, mid_y), (x - 1, mid_y)), ((x + width - 1, mid_y), (x + width, mid_y)),
+                    ((mid_x, y), (mid_x, y - 1)), ((mid_x, y + height - 1), (mid_x, y + height))):
+        check(screen.getpixel(on) == BUTTON_FRAME and screen.getpixel(off) != BUTTON_FRAME,
+              f"the button's rectangle {button} is not on its frame: {screen.getpixel(on)} at "
+              f"{on}, {screen.getpixel(off)} at {off}")
+
+
+BUTTON_FRAME = (0, 120, 215)
+
+
+def extents_scenario(dpi):
+    """At Xft.dpi `dpi`: the frame lies where its X window is and the timer on the client area
+    inside the sunken edge, in the display's device pixels, on the screen and in the window; the
+    window moved, they follow it; in the About box, the dialog lies where its window is and its
+    text and OK button inside it, apart, the button where its frame is drawn, and a reader's
+    point finds each."""
+    def play(s):
+        s.bus.set_enabled(True)
+        high_dpi.set_dpi(s.desktop, dpi)
+        try:
+            s.scale = dpi / 96
+            program = s.launch("90")
+            app, frame, timer = frame_and_timer(s, program)
+            layers = (frame.queryComponent().getLayer(), timer.queryComponent().getLayer())
+            check(layers == (s.reader.pyatspi.LAYER_WINDOW, s.reader.pyatspi.LAYER_WIDGET),
+                  f"the frame and the timer are on layers {layers}")
+            edge = high_dpi.device(high_dpi.EDGE, s.scale)
+            where = geometry_now(s, program.window)
+            check(where[2:] == tuple(high_dpi.device(n, s.scale) + 2 * edge
+                                     for n in high_dpi.CLIENT),
+                  f"the window is {where[2:]} at scale {s.scale}")
+            check_places(s, [(frame, where), (timer, inset(where, edge))])
+
+            s.desktop.xdotool("windowmove", "--sync", program.window, where[0] + 37,
+                              where[1] + 23)
+            moved = geometry_now(s, program.window, where)
+            check_places(s, [(frame, moved), (timer, inset(moved, edge))])
+
+            open_about_box(s, program)
+            about = s.desktop.find_window("Ovenbell - About")[0]
+            box = s.reader.wait(lambda: [c for c in children(app) if c.getRoleName() == "dialog"],
+                                s.seconds(10), "F1 showed no dialog")[0]
+            label, button = child(box, "label"), child(box, "push button")
+            # The box has no sunken edge: its client area is all of its X window.
+            box_where = geometry_now(s, about)
+            label_where = extents(label, s.reader.pyatspi.DESKTOP_COORDS)
+            button_where = extents(button, s.reader.pyatspi.DESKTOP_COORDS)
+            check(inside(label_where, box_where) and inside(button_where, box_where)
+                  and label_where[1] + label_where[3] <= button_where[1],
+                  f"in the box at {box_where} the text lies at {label_where} and the "
+                  f"button at {button_where}")
+            check_button_frame(s, button_where)
+            check_places(s, [(box, box_where), (label, label_where), (button, button_where)])
+            button.queryAction().doAction(0)
+            wait_for(lambda: not s.desktop.find_window("Ovenbell - About"), s.seconds(10),
+                     "the About window stayed")
+            program.keys("Escape")
+            program.expect_exit("Escape")
+        finally:
+            high_dpi.set_dpi(s.desktop, 96)
+    return play
+
+
 def scenario_silent_accessibility_bus(s):
     """An accessibility bus that takes the connection and never answers: the timer never waits
     for it, counts down into overtime as ever, and loads nothing."""
@@ -448,6 +566,8 @@ SCENARIOS = {
     "expiry_announced_once": scenario_expiry_announced_once,
     "focus_reads_the_words": scenario_focus_reads_the_words,
     "about_box_is_a_dialog": scenario_about_box_is_a_dialog,
+    "extents_at_96_dpi": extents_scenario(96),
+    "extents_at_192_dpi": extents_scenario(192),
     "silent_accessibility_bus": scenario_silent_accessibility_bus,
     "no_launcher_started": scenario_no_launcher_started,
     "off_by_the_desktop": off_scenario(False, {}),

@@ -69,6 +69,38 @@ class WindowsForReaders final : public Program {
         return FindWindow(handle) != nullptr ? describer_.Words(handle) : std::string();
     }
 
+    std::optional<Place> Where(std::uintptr_t id, Part part) override {
+        const HWND handle = reinterpret_cast<HWND>(id);
+        const Window* window = FindWindow(handle);
+        if (window == nullptr) return std::nullopt;
+        // A box's parts are laid out in the program's pixels, from its client area's corner.
+        std::optional<RECT> inClient;
+        if (part == Part::BoxText || part == Part::BoxButton) {
+            for (const OpenBox& box : OpenMessageBoxes()) {
+                if (box.window == handle) {
+                    inClient = part == Part::BoxText ? box.textArea : box.button;
+                }
+            }
+            if (!inClient) return std::nullopt;
+        }
+        const std::optional<OnScreen> onScreen = WindowOnScreen(handle);
+        if (!onScreen) return std::nullopt;
+        RECT rect = part == Part::Window ? onScreen->window : onScreen->client;
+        if (inClient) {
+            const double scale = window->scale;
+            rect = RECT{rect.left + DevicePixels(inClient->left, scale),
+                        rect.top + DevicePixels(inClient->top, scale),
+                        rect.left + DevicePixels(inClient->right, scale),
+                        rect.top + DevicePixels(inClient->bottom, scale)};
+        }
+        return Place{rect.left,
+                     rect.top,
+                     rect.right - rect.left,
+                     rect.bottom - rect.top,
+                     onScreen->window.left,
+                     onScreen->window.top};
+    }
+
     void Press(std::uintptr_t id) override {
         const HWND handle = reinterpret_cast<HWND>(id);
         if (FindWindow(handle) != nullptr) Post(handle, WM_CLOSE, 0, 0);

@@ -1,7 +1,8 @@
 // The accessibility module (ovenbell-accessibility.so): the program's windows as ATK objects,
 // put on the desktop's accessibility bus by ATK's AT-SPI bridge (at-spi2-atk). The application
 // holds a frame for the timer, with the timer's words and a live status for what is announced,
-// and a dialog for each message box, with its text and its button. GLib's main context, where
+// and a dialog for each message box, with its text and its button; each but the status has its
+// place on the screen. GLib's main context, where
 // the bridge does its bus work, runs in the message loop's wait through one epoll descriptor.
 #include <atk-bridge.h>
 #include <atk/atk.h>
@@ -19,6 +20,7 @@
 
 namespace {
 
+using standin::accessibility::Part;
 using standin::accessibility::Program;
 using standin::accessibility::WindowReading;
 
@@ -33,6 +35,9 @@ struct Node {
     std::uintptr_t wordsOf = 0;
     // Buttons: the box they close.
     std::uintptr_t closes = 0;
+    // The window of which the node is a part with a place on the screen; 0: it has none.
+    std::uintptr_t placeOf = 0;
+    Part part = Part::Window;
     std::vector<AtkObject*> children;
     std::vector<AtkStateType> states;
     std::vector<std::pair<std::string, std::string>> attributes;
@@ -133,6 +138,35 @@ void ovenbell_node_class_init(OvenbellNodeClass* klass) {
     atk->get_attributes = NodeAttributes;
 }
 
+// Where a node is, asked of the program each time; -1 all round for a node with no place, as
+// ATK has it. Children's parents are their windows; a window's, the application, has no place.
+void NodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
+                 AtkCoordType coordinates) {
+    *x = *y = *width = *height = -1;
+    const Node& node = NodeOf(component);
+    if (node.placeOf == 0) return;
+    const auto place = program->Where(node.placeOf, node.part);
+    if (!place) return;
+    const bool fromWindow =
+        coordinates == ATK_XY_WINDOW || (coordinates == ATK_XY_PARENT && node.part != Part::Window);
+    *x = fromWindow ? place->x - place->windowX : place->x;
+    *y = fromWindow ? place->y - place->windowY : place->y;
+    *width = place->width;
+    *height = place->height;
+}
+
+AtkLayer NodeLayer(AtkComponent* component) {
+    return NodeOf(component).part == Part::Window && NodeOf(component).placeOf != 0
+               ? ATK_LAYER_WINDOW
+               : ATK_LAYER_WIDGET;
+}
+
+// ATK's own contains and ref_accessible_at_point work from the extents.
+void ovenbell_component_init(AtkComponentIface* iface) {
+    iface->get_extents = NodeExtents;
+    iface->get_layer = NodeLayer;
+}
+
 // Frames and dialogs: the window signals (create, activate, ...) are AtkWindow's.
 struct OvenbellWindow {
     OvenbellNode parent;
@@ -142,7 +176,8 @@ struct OvenbellWindowClass {
 };
 void ovenbell_window_window_init(AtkWindowIface*) {}
 G_DEFINE_TYPE_WITH_CODE(OvenbellWindow, ovenbell_window, ovenbell_node_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, ovenbell_window_window_init))
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, ovenbell_window_window_init)
+                            G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ovenbell_component_init))
 void ovenbell_window_init(OvenbellWindow*) {}
 void ovenbell_window_class_init(OvenbellWindowClass*) {}
 
@@ -208,7 +243,8 @@ void ovenbell_text_text_init(AtkTextIface* iface) {
     iface->get_string_at_offset = StringAtOffset;
 }
 G_DEFINE_TYPE_WITH_CODE(OvenbellText, ovenbell_text, ovenbell_node_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, ovenbell_text_text_init))
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, ovenbell_text_text_init)
+                            G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ovenbell_component_init))
 void ovenbell_text_init(OvenbellText*) {}
 void ovenbell_text_class_init(OvenbellTextClass*) {}
 
@@ -237,13 +273,20 @@ void ovenbell_button_action_init(AtkActionIface* iface) {
     iface->get_name = ButtonActionName;
 }
 G_DEFINE_TYPE_WITH_CODE(OvenbellButton, ovenbell_button, ovenbell_node_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ovenbell_button_action_init))
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ovenbell_button_action_init)
+                            G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ovenbell_component_init))
 void ovenbell_button_init(OvenbellButton*) {}
 void ovenbell_button_class_init(OvenbellButtonClass*) {}
 
 // --- The tree ---------------------------------------------------------------------------------
 
 AtkObject* root = nullptr;
+
+// A part of the window `of` (0: none) with its place on the screen.
+void Place(AtkObject* object, std::uintptr_t of, Part part) {
+    NodeOf(object).placeOf = of;
+    NodeOf(object).part = part;
+}
 
 AtkObject* MakeNode(GType type, AtkRole role, const std::string& name, AtkObject* parent) {
     auto* object = ATK_OBJECT(g_object_new(type, nullptr));
@@ -286,11 +329,14 @@ WindowObjects MakeWindow(const WindowReading& reading) {
     WindowObjects made;
     made.window = MakeNode(ovenbell_window_get_type(),
                            reading.dialog ? ATK_ROLE_DIALOG : ATK_ROLE_FRAME, reading.title, root);
+    Place(made.window, reading.id, Part::Window);
     if (reading.dialog) {
         AtkObject* text =
             MakeNode(ovenbell_text_get_type(), ATK_ROLE_LABEL, reading.text, made.window);
         NodeOf(text).text = reading.text;
+        Place(text, reading.id, Part::BoxText);
         made.focus = MakeNode(ovenbell_button_get_type(), ATK_ROLE_PUSH_BUTTON, "OK", made.window);
+        Place(made.focus, reading.id, Part::BoxButton);
         NodeOf(made.focus).closes = reading.id;
         NodeOf(made.focus).states.push_back(ATK_STATE_FOCUSABLE);
     } else {
@@ -299,6 +345,7 @@ WindowObjects MakeWindow(const WindowReading& reading) {
         made.focus = MakeNode(ovenbell_text_get_type(), ATK_ROLE_TIMER, "", made.window);
         Node& timer = NodeOf(made.focus);
         timer.wordsOf = reading.id;
+        Place(made.focus, reading.id, Part::Client);
         timer.states.push_back(ATK_STATE_FOCUSABLE);
         timer.states.push_back(ATK_STATE_TRANSIENT);
         timer.attributes = {{"live", "off"}};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,20 @@ struct WindowReading {
     bool wordsChangedByUser = false;
 };
 
+// The parts of a window that have a place on the screen.
+enum class Part { Window, Client, BoxText, BoxButton };
+
+// Where a part is, in the display's device pixels: its rectangle on the screen, and the
+// top-left corner of its window there.
+struct Place {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int windowX = 0;
+    int windowY = 0;
+};
+
 // What the program offers the module; called on the UI thread only.
 class Program {
   public:
@@ -32,6 +47,9 @@ class Program {
     virtual std::vector<WindowReading> Turn() = 0;
     // What the window shows, in words, now: asked whenever a reader asks.
     virtual std::string Words(std::uintptr_t id) = 0;
+    // Where the part is now, asked of the display each time, since the window moves without
+    // telling us; none when the window has no such part or no place.
+    virtual std::optional<Place> Where(std::uintptr_t id, Part part) = 0;
     // A reader pressed the box's button.
     virtual void Press(std::uintptr_t id) = 0;
 

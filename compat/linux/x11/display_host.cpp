@@ -337,6 +337,26 @@ class X11Host final : public Host {
     void Watch(LoopWatch* watch) { watches_.push_back(watch); }
     HWND Focused() const { return focused_; }
 
+    std::optional<OnScreen> Where(HWND handle) {
+        const Window* window = FindWindow(handle);
+        const ::Window native = window != nullptr ? NativeOf(*window) : 0;
+        if (native == 0) return std::nullopt;
+        ::Window root = 0;
+        ::Window child = 0;
+        int x = 0;
+        int y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        // A window another client just destroyed answers neither.
+        if (XGetGeometry(display_, native, &root, &x, &y, &width, &height, &border, &depth) == 0 ||
+            XTranslateCoordinates(display_, native, root_, 0, 0, &x, &y, &child) == 0) {
+            return std::nullopt;
+        }
+        const int edge = EdgeWidth(*window);
+        return OnScreen{RECT{x, y, x + static_cast<int>(width), y + static_cast<int>(height)},
+                        RECT{x + edge, y + edge, x + edge + x11::DeviceWidth(*window),
+                             y + edge + x11::DeviceHeight(*window)}};
+    }
+
   private:
     template <typename T>
     void SetProperty(::Window native, Atom property, Atom type, int format, const T* data,
@@ -565,6 +585,10 @@ void WatchInLoop(LoopWatch* watch) {
 
 HWND FocusedWindow() {
     return host ? host->Focused() : nullptr;
+}
+
+std::optional<OnScreen> WindowOnScreen(HWND window) {
+    return host ? host->Where(window) : std::nullopt;
 }
 
 void CloseDisplayHost() {

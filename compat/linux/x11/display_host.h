@@ -38,6 +38,14 @@ class LoopWatch {
 void WatchInLoop(LoopWatch* watch);
 // The window that has the keyboard focus, or null.
 HWND FocusedWindow();
+// Where a window is on the screen now, in device pixels, as the X server has it (asked each
+// time: the window manager moves it without a word to us): its X window, and the client area
+// inside the edge we draw. None for a window without an X window.
+struct OnScreen {
+    RECT window;
+    RECT client;
+};
+std::optional<OnScreen> WindowOnScreen(HWND window);
 void CloseDisplayHost();
 
 }  // namespace standin

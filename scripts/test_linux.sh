@@ -2,7 +2,7 @@
 # Linux program stage: what only the whole program on a display can show, on the linux-debug
 # build whose unit and headless tests the unit stage has run: the answers without a display,
 # --help and --version, closed descriptors, the shared end-to-end scenarios in a virtual X display
-# (also on a scaled desktop, on 16- and 30-bit screens, and the display lost while the timer
+# (also on a scaled desktop, on 15-, 16- and 30-bit screens, and the display lost while the timer
 # counts) and the launcher progress on a session bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -95,7 +95,7 @@ timeout 300 /usr/bin/python3 tests/e2e/outside_linux.py --launch "$build/ovenbel
 timeout 300 /usr/bin/python3 tests/e2e/high_dpi.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
 
-# On a 16-bit and a 30-bit screen, which have no 24-bit visual: the face in its colours as far
+# On 15-, 16- and 30-bit screens, which have no 24-bit visual: the face in its colours as far
 # as the depth holds them, the countdown, and the end.
 timeout 300 /usr/bin/python3 tests/e2e/colour_depths.py --launch "$build/ovenbell" \
     --out build/e2e-depths || status=1

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""End-to-end scenarios of the Linux build on X screens without a 24-bit visual: a 16-bit screen
-(5, 6 and 5 bits a channel) and a 30-bit one (10 bits a channel). The timer shows its face, with
-its client edge, in the right colours as far as the depth can hold them; Space starts the
-countdown, which moves on; overtime flashes red; Escape ends it with exit code 0. Built from the
-shared driver (tests/e2e/e2e.py); each depth has an Xvfb and jwm of its own. Screenshots come
-from ImageMagick's import, which reads any depth.
+"""End-to-end scenarios of the Linux build on X screens without a 24-bit visual: 15- and 16-bit
+screens (5 bits a channel, 6 for green on the 16-bit one) and a 30-bit one (10 bits a channel).
+The timer shows its face, with its client edge, in the right colours as far as the depth can hold
+them; Space starts the countdown, which moves on; overtime flashes red; Escape ends it with exit
+code 0. Built from the shared driver (tests/e2e/e2e.py); each depth has an Xvfb and jwm of its
+own. Screenshots come from ImageMagick's import, which reads any depth.
 
     tests/e2e/colour_depths.py --launch build/linux-debug/ovenbell
 """
@@ -28,7 +28,7 @@ EDGE = 2  # the sunken client edge inside the window, at 96 dpi
 # The edge's rings from the outside in: (shadow above and left, highlight below and right).
 EDGE_GREYS = ((160, 255), (105, 227))
 # The screens, with the fewest bits any of their channels has.
-DEPTHS = {16: 5, 30: 10}
+DEPTHS = {15: 5, 16: 5, 30: 10}
 
 
 class DeepDesktop(e2e.Desktop):

@@ -2,8 +2,8 @@
 # Linux program stage: what only the whole program on a display can show, on the linux-debug
 # build whose unit and headless tests the unit stage has run: the answers without a display,
 # --help and --version, closed descriptors, the shared end-to-end scenarios in a virtual X display
-# (also on a scaled desktop, and the display lost while the timer counts) and the launcher progress
-# on a session bus.
+# (also on a scaled desktop, on 15-, 16- and 30-bit screens, and the display lost while the timer
+# counts) and the launcher progress on a session bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +40,19 @@ else
 fi
 kill "$silentPid"
 exec {silent}<&-
+
+# A screen of 8 bits a pixel, a palette and no true-colour visual to draw on, gets the same
+# answer.
+exec {palette}< <(exec Xvfb -displayfd 1 -screen 0 640x480x8 -nolisten tcp -noreset 2>/dev/null)
+palettePid=$!
+if read -r -t 30 number <&"$palette"; then
+    no_display timeout 60 env DISPLAY=":$number" || status=1
+else
+    echo "FAIL: the 8-bit display did not start"
+    status=1
+fi
+kill "$palettePid"
+exec {palette}<&-
 
 # Started with descriptors 0-2 closed (or only 2), while fontconfig complains on standard error,
 # it still shows its face, runs and ends with exit code 0: the complaint must not reach the
@@ -81,6 +94,11 @@ timeout 300 /usr/bin/python3 tests/e2e/outside_linux.py --launch "$build/ovenbel
 # On a desktop scaled by its Xft.dpi resource (192 and 144), against the same program at 96.
 timeout 300 /usr/bin/python3 tests/e2e/high_dpi.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
+
+# On 15-, 16- and 30-bit screens, which have no 24-bit visual: the face in its colours as far
+# as the depth holds them, the countdown, and the end.
+timeout 300 /usr/bin/python3 tests/e2e/colour_depths.py --launch "$build/ovenbell" \
+    --out build/e2e-depths || status=1
 
 # The X server ends under the running timer (with the About box open, too): the program ends
 # with exit code 1 and one line, not a crash.

@@ -63,21 +63,21 @@ class Desktop:
     """An X display with a window manager: our own Xvfb + jwm (or the window manager that
     `start_window_manager` starts), or one given by --display."""
 
-    def __init__(self, display, size="1024x768", start_window_manager=None):
+    def __init__(self, display, size="1024x768", start_window_manager=None, depth=24):
         self.processes = []
         self.display = display
         self.start_window_manager = start_window_manager or Desktop.start_jwm
         if not display:
             try:
-                self.start(size)
+                self.start(size, depth)
             except BaseException:
                 self.close()
                 raise
 
-    def start(self, size):
+    def start(self, size, depth=24):
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x{depth}", "-nolisten",
              "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)

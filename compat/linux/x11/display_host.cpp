@@ -35,6 +35,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "x11/connect.h"
+#include "x11/visual.h"
 
 namespace standin {
 
@@ -73,11 +74,11 @@ class X11Host final : public Host {
         : display_(display),
           visual_(visual),
           scale_(scale),
-          presenter_(std::make_unique<x11::Presenter>(display, visual)),
-          windowManager_(display, RootWindow(display, visual.screen)) {
-        const int screen = visual.screen;
-        root_ = RootWindow(display, screen);
-        colormap_ = XCreateColormap(display, root_, visual.visual, AllocNone);
+          root_(RootWindow(display, visual.screen)),
+          // The visual need not be the screen's default, whose colormap would then not fit it.
+          colormap_(XCreateColormap(display, root_, visual.visual, AllocNone)),
+          presenter_(std::make_unique<x11::Presenter>(display, visual, colormap_)),
+          windowManager_(display, root_) {
         Atom* const atoms = reinterpret_cast<Atom*>(&atoms_);
         const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",
                                "_NET_WM_PING",        "_NET_WM_NAME",
@@ -559,12 +560,11 @@ Host* OpenDisplayHost(std::string& error) {
         return nullptr;
     }
     XSetIOErrorHandler(EndOnLostConnection);
-    // The client area's pixels are cairo's: 32 bits with red in 0xFF0000.
     XVisualInfo visual{};
-    if (XMatchVisualInfo(display, DefaultScreen(display), 24, TrueColor, &visual) == 0 ||
-        visual.red_mask != 0xFF0000 || visual.green_mask != 0xFF00 || visual.blue_mask != 0xFF) {
+    if (!x11::ChooseVisual(display, DefaultScreen(display), visual)) {
         XCloseDisplay(display);
-        error = std::string("display ") + name + " has no 24-bit true-colour visual";
+        error =
+            std::string("display ") + name + " has no true-colour visual of 15, 16, 24 or 30 bits";
         return nullptr;
     }
     XSetErrorHandler(IgnoreError);

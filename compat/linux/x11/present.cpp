@@ -10,8 +10,8 @@
 
 namespace standin::x11 {
 
-Presenter::Presenter(Display* display, const XVisualInfo& visual)
-    : display_(display), visual_(visual) {}
+Presenter::Presenter(Display* display, const XVisualInfo& visual, Colormap colormap)
+    : display_(display), visual_(visual), colormap_(colormap) {}
 
 Presenter::~Presenter() {
     if (gc_ != nullptr) XFreeGC(display_, gc_);
@@ -92,7 +92,9 @@ std::optional<std::uint32_t> Presenter::Background(const Window& window) const {
     XImage* image =
         XGetImage(display_, found->second, DeviceWidth(window) - 1, 0, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return std::nullopt;
-    const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+    // Only the colour's bits: a 24-bit pixel comes in 32 bits.
+    const auto pixel = static_cast<std::uint32_t>(
+        XGetPixel(image, 0, 0) & (visual_.red_mask | visual_.green_mask | visual_.blue_mask));
     XDestroyImage(image);
     return pixel;
 }
@@ -130,7 +132,7 @@ void Presenter::DrawClientEdge(const Window& window) {
     const int i = edge - o;
     struct Stroke {
         int x, y, width, height;
-        unsigned long grey;
+        unsigned grey;
     };
     // Outer ring: shadow above and left, highlight below and right; inner ring darker.
     const Stroke strokes[] = {
@@ -144,10 +146,23 @@ void Presenter::DrawClientEdge(const Window& window) {
         {w - o - i, o, i, h - 2 * o, 227},
     };
     for (const Stroke& s : strokes) {
-        XSetForeground(display_, gc_, s.grey << 16 | s.grey << 8 | s.grey);
+        XSetForeground(display_, gc_, GreyPixel(s.grey));
         XFillRectangle(display_, native, gc_, s.x, s.y, static_cast<unsigned>(s.width),
                        static_cast<unsigned>(s.height));
     }
+}
+
+// A true-colour colormap answers with the pixel for any colour, in the visual's own masks and
+// bits a channel.
+unsigned long Presenter::GreyPixel(unsigned grey) {
+    if (const auto found = greys_.find(grey); found != greys_.end()) return found->second;
+    XColor colour{};
+    colour.red = colour.green = colour.blue = static_cast<unsigned short>(grey * 257);
+    colour.flags = DoRed | DoGreen | DoBlue;
+    // Refused only by a server gone wrong: black, and asked again next time.
+    if (XAllocColor(display_, colormap_, &colour) == 0) return 0;
+    greys_[grey] = colour.pixel;
+    return colour.pixel;
 }
 
 }  // namespace standin::x11

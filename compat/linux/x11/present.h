@@ -11,7 +11,8 @@ namespace standin::x11 {
 
 class Presenter {
   public:
-    Presenter(Display* display, const XVisualInfo& visual);
+    // `colormap` is the windows' colormap, of `visual`.
+    Presenter(Display* display, const XVisualInfo& visual, Colormap colormap);
     ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
@@ -32,10 +33,15 @@ class Presenter {
 
   private:
     std::optional<std::uint32_t> Background(const Window& window) const;
+    // The visual's pixel for a grey of 0-255.
+    unsigned long GreyPixel(unsigned grey);
 
     Display* display_;
     XVisualInfo visual_;
+    Colormap colormap_;
     GC gc_ = nullptr;
+    // The client edge's greys, asked of the server once each.
+    std::map<unsigned, unsigned long> greys_;
     // Each window's pixels on the server, drawn by cairo.
     std::map<HWND, Pixmap> pixmaps_;
     struct Surplus {

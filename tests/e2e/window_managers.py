@@ -39,6 +39,8 @@ WINDOW_MANAGERS = {
     "mutter": lambda home: ["mutter", "--x11", "--sm-disable"],
     "fluxbox": lambda home: ["fluxbox", "-rc", str(home / "fluxbox-init")],
     "icewm": lambda home: ["icewm"],
+    # Its default rc.lua, which it finds under /etc/xdg as the private config dir has none.
+    "awesome": lambda home: ["awesome"],
 }
 
 

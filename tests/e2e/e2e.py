@@ -128,6 +128,10 @@ class Desktop:
         out = self.xdotool("search", "--onlyvisible", "--name", pattern)
         return [int(line) for line in out.split()]
 
+    def activate(self, window):
+        """Gives the window the focus, as a pager or taskbar asks the window manager to."""
+        self.xdotool("windowactivate", "--sync", window)
+
     def active_window(self):
         """Id of the window that has the keyboard focus, or None."""
         out = self.xdotool("getactivewindow").strip()
@@ -140,8 +144,13 @@ class Desktop:
         for line in out.splitlines():
             key, _, value = line.strip().partition(":")
             fields[key] = value.strip()
-        return tuple(int(fields[k]) for k in
-                     ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        # xwininfo's corner is the border's, which a window manager that does not reparent
+        # may give the window itself.
+        border = int(fields["Border width"])
+        x, y, width, height = (int(fields[k]) for k in
+                               ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                "Height"))
+        return x + border, y + border, width, height
 
     def grab(self):
         return ImageGrab.grab(xdisplay=self.display).convert("RGB")
@@ -296,7 +305,7 @@ class Program:
         return wait_for(probe, self.scenario.seconds(seconds), message)
 
     def focus(self):
-        self.desktop.xdotool("windowactivate", "--sync", self.window)
+        self.desktop.activate(self.window)
 
     def keys(self, *names):
         self.focus()
@@ -488,7 +497,7 @@ def start_other_window(desktop, seconds, title="Other window", geometry=None):
     try:
         window = wait_for(lambda: desktop.find_window(title), seconds(10),
                           f"the window '{title}' did not appear")[0]
-        desktop.xdotool("windowactivate", "--sync", window)
+        desktop.activate(window)
         wait_for(lambda: desktop.active_window() == window, seconds(5),
                  f"the window '{title}' did not take the focus")
     except BaseException:

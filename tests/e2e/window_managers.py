@@ -39,7 +39,65 @@ WINDOW_MANAGERS = {
     "mutter": lambda home: ["mutter", "--x11", "--sm-disable"],
     "fluxbox": lambda home: ["fluxbox", "-rc", str(home / "fluxbox-init")],
     "icewm": lambda home: ["icewm"],
+    # Its default rc.lua, which it finds under /etc/xdg as the private config dir has none.
+    "awesome": lambda home: ["awesome"],
+    # With no xmonad.hs in its private config dir it runs its stock configuration, unbuilt.
+    "xmonad": lambda home: ["xmonad"],
 }
+
+
+class KeyDriven:
+    """A window manager of the older conventions (ICCCM) only, not the desktop's (EWMH): it takes
+    no activation, state, size or close request from a pager or wmctrl, so its user works it with
+    the pointer (the focus follows it) and its own key bindings, and so does the table."""
+
+    def __init__(self, close, size_changes, newest_box_on_top):
+        # The binding that closes the focused window.
+        self.close = close
+        # (name, binding): what its user can do to the focused window's size.
+        self.size_changes = size_changes
+        # Whether a newer box of ours can come above an older one.
+        self.newest_box_on_top = newest_box_on_top
+
+
+KEY_DRIVEN = {
+    # Stock: Alt is its modifier. The timer floats, as a window of fixed size does there; Alt+T
+    # sinks it into the tiled layout, which gives it the screen whatever it asks: the face and a
+    # clean background must show then. Alt+Shift+C closes. It stacks its windows in the order of
+    # its own window list, where a new window goes in above the focused one and no raise or
+    # restack request moves it: a box asked for from the timer opens above the timer, but below
+    # a box that was above the timer already.
+    "xmonad": KeyDriven(close="alt+shift+c", size_changes=[("tiled", "alt+t")],
+                        newest_box_on_top=False),
+}
+
+
+class KeyDrivenDesktop(e2e.Desktop):
+    """A display whose window manager takes the focus only from the pointer."""
+
+    def activate(self, window):
+        if self.active_window() == window:
+            return
+        # Into the window from outside it, where there is an outside: the enter gives the focus.
+        x, y, width, height = self.geometry(window)
+        screen_width, screen_height = self.grab().size
+        outside = [(x - 3, y + 3), (x + width + 3, y + 3), (x + 3, y - 3),
+                   (x + 3, y + height + 3)]
+        for px, py in outside:
+            if 0 <= px < screen_width and 0 <= py < screen_height:
+                self.xdotool("mousemove", "--sync", px, py)
+                break
+        self.xdotool("mousemove", "--sync", "--window", window, 3, 3)
+        try:
+            wait_for(lambda: self.active_window() == window, 3, "")
+        except Failure:
+            # A window that fills the screen is entered by no move: a click focuses it and is
+            # not passed on.
+            self.xdotool("click", 1)
+
+    def active_window(self):
+        out = self.xdotool("getwindowfocus").strip()
+        return int(out) if out.isdigit() else None
 
 
 class Skipped(Exception):
@@ -58,6 +116,11 @@ def window_manager_starter(name, home, log):
         def ready():
             if process.poll() is not None:
                 raise Skipped(f"{name} ended with code {process.returncode} on start")
+            if name in KEY_DRIVEN:
+                # It sets nothing on the root; it holds the root's redirection, as only a window
+                # manager can.
+                out = run(["xwininfo", "-root", "-events"], env=desktop.env()).stdout
+                return "SubstructureRedirect" in out
             return run(["wmctrl", "-m"], env=desktop.env()).returncode == 0
 
         try:
@@ -181,8 +244,14 @@ def check_fixed_size(s, program):
         ("maximise", ["-b", "add,maximized_vert,maximized_horz"]),
         ("resize", ["-e", f"0,-1,-1,{width * 2},{height * 3}"]),
     ]
+    key_driven = KEY_DRIVEN.get(s.name)
+    if key_driven:
+        requests = key_driven.size_changes
     for name, arguments in requests:
-        run(["wmctrl", "-i", "-r", hex(program.window), *arguments], env=desktop.env())
+        if key_driven:
+            program.keys(arguments)
+        else:
+            run(["wmctrl", "-i", "-r", hex(program.window), *arguments], env=desktop.env())
         # Time for the window manager to act on it before the window is judged.
         time.sleep(s.seconds(1))
 
@@ -264,13 +333,15 @@ def check_about_boxes(s, program):
     second = next(b for b in boxes if b != first)
     wait_for(lambda: above(desktop, second, program.window), s.seconds(3),
              "the second About box opened below the timer")
-    wait_for(lambda: above(desktop, second, first), s.seconds(3),
-             "the newer About box is below the older one")
+    key_driven = KEY_DRIVEN.get(s.name)
+    if not key_driven or key_driven.newest_box_on_top:
+        wait_for(lambda: above(desktop, second, first), s.seconds(3),
+                 "the newer About box is below the older one")
     for box in (first, second):
         check(box_type(s, box) == ["_NET_WM_WINDOW_TYPE_DIALOG"],
               f"an About box's type is {box_type(s, box) or 'not set'}")
     for box in (second, first):
-        desktop.xdotool("windowactivate", "--sync", box)
+        desktop.activate(box)
         desktop.xdotool("key", "Return")
         wait_for(lambda: box not in desktop.find_window(title), s.seconds(10),
                  "Enter did not close an About box")
@@ -284,7 +355,10 @@ def check_escape(s, program):
 
 def check_close_box(s):
     program = s.launch("90")
-    run(["wmctrl", "-i", "-c", hex(program.window)], env=s.desktop.env())
+    if s.name in KEY_DRIVEN:
+        program.keys(KEY_DRIVEN[s.name].close)
+    else:
+        run(["wmctrl", "-i", "-c", hex(program.window)], env=s.desktop.env())
     program.expect_exit("the close request")
 
 
@@ -380,8 +454,8 @@ def run_window_manager(name, options):
     desktop = None
     try:
         try:
-            desktop = e2e.Desktop(None, start_window_manager=window_manager_starter(name, home,
-                                                                                    log))
+            kind = KeyDrivenDesktop if name in KEY_DRIVEN else e2e.Desktop
+            desktop = kind(None, start_window_manager=window_manager_starter(name, home, log))
         except Skipped as reason:
             return None, str(reason)
         scenario = Scenario(name, options, desktop)

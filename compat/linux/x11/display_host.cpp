@@ -143,7 +143,7 @@ class X11Host final : public Host {
         presenter_->WindowCreated(window);
         // The stand-in's own windows are its message boxes.
         windowManager_.Created(native, static_cast<int>(width), static_cast<int>(height),
-                               !window.byProgram);
+                               !window.byProgram, (window.exStyle & WS_EX_TOPMOST) != 0);
 
         // A fixed size, and a place only where one was asked for.
         XSizeHints* size = XAllocSizeHints();

@@ -13,6 +13,7 @@ namespace {
 // _NET_WM_STATE's actions, and _NET_RESTACK_WINDOW's source for a pager, which window managers
 // obey rather than weigh as an application's wish.
 constexpr long StateRemove = 0;
+constexpr long StateAdd = 1;
 constexpr long SourcePager = 2;
 
 }  // namespace
@@ -33,6 +34,7 @@ void SendToWindowManager(Display* display, ::Window root, ::Window native, Atom 
 
 WindowManager::WindowManager(Display* display, ::Window root) : display_(display), root_(root) {
     const char* names[] = {"_NET_WM_STATE",
+                           "_NET_WM_STATE_ABOVE",
                            "_NET_WM_STATE_FULLSCREEN",
                            "_NET_WM_STATE_MAXIMIZED_VERT",
                            "_NET_WM_STATE_MAXIMIZED_HORZ",
@@ -40,20 +42,21 @@ WindowManager::WindowManager(Display* display, ::Window root) : display_(display
                            "_NET_WM_WINDOW_TYPE_DIALOG",
                            "_NET_RESTACK_WINDOW",
                            "_NET_WM_USER_TIME"};
-    Atom atoms[8];
-    XInternAtoms(display, const_cast<char**>(names), 8, False, atoms);
+    Atom atoms[9];
+    XInternAtoms(display, const_cast<char**>(names), 9, False, atoms);
     state_ = atoms[0];
-    fullscreen_ = atoms[1];
-    maximizedVert_ = atoms[2];
-    maximizedHorz_ = atoms[3];
-    windowType_ = atoms[4];
-    dialogType_ = atoms[5];
-    restack_ = atoms[6];
-    userTime_ = atoms[7];
+    above_ = atoms[1];
+    fullscreen_ = atoms[2];
+    maximizedVert_ = atoms[3];
+    maximizedHorz_ = atoms[4];
+    windowType_ = atoms[5];
+    dialogType_ = atoms[6];
+    restack_ = atoms[7];
+    userTime_ = atoms[8];
 }
 
-void WindowManager::Created(::Window native, int width, int height, bool box) {
-    fixed_[native] = Fixed{width, height, std::nullopt};
+void WindowManager::Created(::Window native, int width, int height, bool box, bool above) {
+    fixed_[native] = Fixed{width, height, above, std::nullopt};
     if (box) {
         XChangeProperty(display_, native, windowType_, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&dialogType_), 1);
@@ -111,10 +114,11 @@ void WindowManager::DropImposedStates(::Window native) {
                            &after, &data) != Success) {
         return;
     }
-    bool fullscreen = false, maximized = false;
+    bool above = false, fullscreen = false, maximized = false;
     if (data != nullptr && format == 32) {
         const auto* states = reinterpret_cast<const unsigned long*>(data);
         for (unsigned long i = 0; i < count; ++i) {
+            above = above || states[i] == above_;
             fullscreen = fullscreen || states[i] == fullscreen_;
             maximized = maximized || states[i] == maximizedVert_ || states[i] == maximizedHorz_;
         }
@@ -122,6 +126,12 @@ void WindowManager::DropImposedStates(::Window native) {
     if (data != nullptr) XFree(data);
     if (fullscreen) SendState(native, StateRemove, fullscreen_, 0);
     if (maximized) SendState(native, StateRemove, maximizedVert_, maximizedHorz_);
+    // Some managers keep a window in one layer only, so fullscreen or maximised took it out of
+    // the one above the others. Only then: a user who turned it off meant it.
+    const auto found = fixed_.find(native);
+    if ((fullscreen || maximized) && !above && found != fixed_.end() && found->second.above) {
+        SendState(native, StateAdd, above_, 0);
+    }
 }
 
 // Oldest first, so that the newest ends on top. Both ways: some managers obey only the

@@ -21,16 +21,18 @@ class WindowManager {
   public:
     WindowManager(Display* display, ::Window root);
 
-    // Before the window is first shown: its fixed size in device pixels (edge included) and,
-    // for a box, the dialog type, which keeps a tiling manager from tiling it.
-    void Created(::Window native, int width, int height, bool box);
+    // Before the window is first shown: its fixed size in device pixels (edge included), for a
+    // box the dialog type, which keeps a tiling manager from tiling it, and whether it stays
+    // above other windows.
+    void Created(::Window native, int width, int height, bool box, bool above);
     void Forget(::Window native);
 
     // The manager gave the window this size. Another than the fixed one is refused once: the
     // fullscreen and maximised states it may have added go, then the size is asked back. A
     // manager that insists (a tiling layout) is not asked again for the same size.
     void Configured(::Window native, int width, int height);
-    // A property of the window changed: states the manager added are dropped.
+    // A property of the window changed: states the manager added are dropped, and the above
+    // state asked back if the manager dropped it with them.
     void PropertyChanged(::Window native, Atom property);
 
     // A box is about to be mapped, in answer to the user's input of `userTime`: the manager
@@ -46,6 +48,7 @@ class WindowManager {
     struct Fixed {
         int width = 0;
         int height = 0;
+        bool above = false;
         // The last other size that was refused, so that an insisting manager is not fought.
         std::optional<std::pair<int, int>> refused;
     };
@@ -56,8 +59,8 @@ class WindowManager {
 
     Display* display_;
     ::Window root_;
-    Atom state_, fullscreen_, maximizedVert_, maximizedHorz_, windowType_, dialogType_, restack_,
-        userTime_;
+    Atom state_, above_, fullscreen_, maximizedVert_, maximizedHorz_, windowType_, dialogType_,
+        restack_, userTime_;
     std::map<::Window, Fixed> fixed_;
     // Open boxes, oldest first.
     std::vector<::Window> boxes_;

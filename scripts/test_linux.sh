@@ -28,31 +28,27 @@ no_display() {
 }
 no_display env -u DISPLAY -u WAYLAND_DISPLAY || status=1
 no_display env DISPLAY=:4095 || status=1
-# A display that accepts the connection and never answers gets the same answer, after a bounded
-# wait.
-exec {silent}< <(exec /usr/bin/python3 tests/e2e/silent_display.py)
-silentPid=$!
-if read -r -t 10 number <&"$silent"; then
-    no_display timeout 60 env DISPLAY="127.0.0.1:$number" || status=1
-else
-    echo "FAIL: the silent display did not start"
-    status=1
-fi
-kill "$silentPid"
-exec {silent}<&-
-
-# A screen of 8 bits a pixel, a palette and no true-colour visual to draw on, gets the same
-# answer.
-exec {palette}< <(exec Xvfb -displayfd 1 -screen 0 640x480x8 -nolisten tcp -noreset 2>/dev/null)
-palettePid=$!
-if read -r -t 30 number <&"$palette"; then
-    no_display timeout 60 env DISPLAY=":$number" || status=1
-else
-    echo "FAIL: the 8-bit display did not start"
-    status=1
-fi
-kill "$palettePid"
-exec {palette}<&-
+# no_display_on WHAT HOST SERVER...: the same answer from a display that the server command
+# starts and whose number it prints first.
+no_display_on() {
+    local what=$1 host=$2 server serverPid number
+    shift 2
+    exec {server}< <(exec "$@")
+    serverPid=$!
+    if read -r -t 30 number <&"$server"; then
+        no_display timeout 60 env DISPLAY="$host:$number" || status=1
+    else
+        echo "FAIL: the $what did not start"
+        status=1
+    fi
+    kill "$serverPid"
+    exec {server}<&-
+}
+# A display that accepts the connection and never answers, after a bounded wait.
+no_display_on "silent display" 127.0.0.1 /usr/bin/python3 tests/e2e/silent_display.py
+# A screen of 8 bits a pixel, a palette and no true-colour visual to draw on.
+no_display_on "8-bit display" "" sh -c \
+    'exec Xvfb -displayfd 1 -screen 0 640x480x8 -nolisten tcp -noreset 2>/dev/null'
 
 # Started with descriptors 0-2 closed (or only 2), while fontconfig complains on standard error,
 # it still shows its face, runs and ends with exit code 0: the complaint must not reach the

@@ -10,7 +10,6 @@ may be mapped into the timer, and once the desktop turns it on, the running time
 Needs what tests/e2e/e2e.py needs, and at-spi2-core, python3-pyatspi, dbus-send and xrdb.
 """
 
-import argparse
 import datetime
 import os
 import pathlib
@@ -143,6 +142,15 @@ def mapped_accessibility(pid):
     with open(f"/proc/{pid}/maps") as maps:
         return sorted({line.split()[-1] for line in maps
                        if any(name in line for name in ACCESSIBILITY_LIBRARIES)})
+
+
+def check_left_out(s, program, when):
+    """Nothing of accessibility is mapped into the program, and the registry does not list it."""
+    mapped = mapped_accessibility(program.process.pid)
+    check(mapped == [], f"mapped {when}: {mapped}")
+    listed = [a for a in s.reader.pyatspi.Registry.getDesktop(0)
+              if a is not None and a.get_process_id() == program.process.pid]
+    check(listed == [], "the registry lists the timer")
 
 
 class Scenario(e2e.Scenario):
@@ -510,11 +518,7 @@ def off_scenario(enabled, environment):
         program.keys("space")
         program.wait_face(e2e.is_running_face, "Space did not start the countdown")
         s.reader.pump(1)
-        mapped = mapped_accessibility(program.process.pid)
-        check(mapped == [], f"mapped with accessibility off: {mapped}")
-        listed = [a for a in s.reader.pyatspi.Registry.getDesktop(0)
-                  if a is not None and a.get_process_id() == program.process.pid]
-        check(listed == [], "the registry lists the timer")
+        check_left_out(s, program, "with accessibility off")
         program.keys("Escape")
         program.expect_exit("Escape")
     play.environment = environment
@@ -550,11 +554,7 @@ def turned_on_later_scenario(names, environment, loads, about_open=False):
             read_and_press_about_box(s, program, app, opened=about_open)
         else:
             s.reader.pump(s.seconds(2))
-            mapped = mapped_accessibility(program.process.pid)
-            check(mapped == [], f"mapped once turned on: {mapped}")
-            listed = [a for a in s.reader.pyatspi.Registry.getDesktop(0)
-                      if a is not None and a.get_process_id() == program.process.pid]
-            check(listed == [], "the registry lists the timer")
+            check_left_out(s, program, "once turned on")
         program.keys("Escape")
         program.expect_exit("Escape")
     play.environment = environment
@@ -583,19 +583,7 @@ SCENARIOS = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--launch", required=True,
-                        help="command that starts the program; the start seconds are appended")
-    parser.add_argument("--out", type=pathlib.Path,
-                        default=e2e.REPO / "build" / "e2e-accessibility")
-    parser.add_argument("--slow", type=float, default=1.0, help="multiply every wait by this")
-    parser.add_argument("--only", help="comma-separated scenario names: " + ", ".join(SCENARIOS))
-    options = parser.parse_args()
-    options.out.mkdir(parents=True, exist_ok=True)
-    names = options.only.split(",") if options.only else list(SCENARIOS)
-    unknown = [n for n in names if n not in SCENARIOS]
-    if unknown:
-        parser.error(f"unknown scenarios: {', '.join(unknown)}")
+    options, names = e2e.scenario_options(__doc__, "e2e-accessibility", SCENARIOS)
 
     bus = AccessibilityBus()
     desktop = None

@@ -9,7 +9,6 @@ own. Screenshots come from ImageMagick's import, which reads any depth.
     tests/e2e/colour_depths.py --launch build/linux-debug/ovenbell
 """
 
-import argparse
 import io
 import math
 import pathlib
@@ -20,7 +19,7 @@ sys.dont_write_bytecode = True  # the driver's folder belongs to the other stage
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import e2e  # noqa: E402
-from e2e import BAR_GREY, BLACK, PALE_RING, RED, STOPPED_TEXT, WHITE, check, wait_for  # noqa: E402
+from e2e import BAR_GREY, BLACK, PALE_RING, RED, STOPPED_TEXT, WHITE, check  # noqa: E402
 
 from PIL import Image  # noqa: E402
 
@@ -149,19 +148,12 @@ def scenario_at(depth, bits):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--launch", required=True,
-                        help="command that starts the program; the start seconds are appended")
-    parser.add_argument("--out", type=pathlib.Path, default=e2e.REPO / "build" / "e2e-depths")
-    parser.add_argument("--slow", type=float, default=1.0, help="multiply every wait by this")
-    parser.add_argument("--only", help="comma-separated scenario names: " +
-                        ", ".join(f"depth_{depth}" for depth in DEPTHS))
-    options = parser.parse_args()
-    options.out.mkdir(parents=True, exist_ok=True)
+    options, names = e2e.scenario_options(__doc__, "e2e-depths",
+                                          [f"depth_{depth}" for depth in DEPTHS])
     passed = failed = 0
     for depth, bits in DEPTHS.items():
         name = f"depth_{depth}"
-        if options.only and name not in options.only.split(","):
+        if name not in names:
             continue
         desktop = DeepDesktop(None, depth=depth)
         try:

@@ -555,6 +555,27 @@ SCENARIOS = {
 }
 
 
+def scenario_options(doc, out_name, names, what="scenario names", more=None):
+    """The options every driver takes (the program's command, a folder under build/ for what it
+    keeps, a factor for every wait, a choice among `names`), and what `more(parser)` adds;
+    returns the options and the names chosen, refusing any not among `names`."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument("--launch", required=True,
+                        help="command that starts the program; the start seconds are appended")
+    parser.add_argument("--out", type=pathlib.Path, default=REPO / "build" / out_name)
+    parser.add_argument("--slow", type=float, default=1.0, help="multiply every wait by this")
+    parser.add_argument("--only", help=f"comma-separated {what}: " + ", ".join(names))
+    if more is not None:
+        more(parser)
+    options = parser.parse_args()
+    options.out.mkdir(parents=True, exist_ok=True)
+    chosen = options.only.split(",") if options.only else list(names)
+    unknown = [n for n in chosen if n not in names]
+    if unknown:
+        parser.error(f"unknown {what}: {', '.join(unknown)}")
+    return options, chosen
+
+
 def run_scenarios(names, desktop, start, failure_screens=None):
     """Runs the named scenarios one after another and returns (passed, failed). start(name) gives
     the scenario and the function that plays it. A broken scenario does not stop the others; with
@@ -585,24 +606,14 @@ def run_scenarios(names, desktop, start, failure_screens=None):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--launch", required=True,
-                        help="command that starts the program; the start seconds are appended")
-    parser.add_argument("--out", type=pathlib.Path, default=REPO / "build" / "e2e-screenshots")
-    parser.add_argument("--display", help="use this X display instead of a new Xvfb with jwm")
-    parser.add_argument("--slow", type=float, default=1.0, help="multiply every wait by this")
-    parser.add_argument("--no-focus-from-others", dest="focus_from_others",
-                        action="store_false",
-                        help="do not expect the timer to take the focus from another program's "
-                             "window at expiry (under Wine it cannot take the focus from "
-                             "another X program's window)")
-    parser.add_argument("--only", help="comma-separated scenario names: " + ", ".join(SCENARIOS))
-    options = parser.parse_args()
-    options.out.mkdir(parents=True, exist_ok=True)
-    names = options.only.split(",") if options.only else list(SCENARIOS)
-    unknown = [n for n in names if n not in SCENARIOS]
-    if unknown:
-        parser.error(f"unknown scenarios: {', '.join(unknown)}")
+    def more(parser):
+        parser.add_argument("--display", help="use this X display instead of a new Xvfb with jwm")
+        parser.add_argument("--no-focus-from-others", dest="focus_from_others",
+                            action="store_false",
+                            help="do not expect the timer to take the focus from another "
+                                 "program's window at expiry (under Wine it cannot take the "
+                                 "focus from another X program's window)")
+    options, names = scenario_options(__doc__, "e2e-screenshots", SCENARIOS, more=more)
 
     desktop = Desktop(options.display)
     try:

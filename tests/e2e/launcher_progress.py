@@ -11,7 +11,6 @@ listens with dbus-monitor.
 Needs what tests/e2e/e2e.py needs, and dbus-daemon and dbus-monitor.
 """
 
-import argparse
 import copy
 import os
 import pathlib
@@ -379,16 +378,9 @@ SCENARIOS = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--launch", required=True,
-                        help="command that starts the program; the start seconds are appended")
-    parser.add_argument("--out", type=pathlib.Path, default=e2e.REPO / "build" / "e2e-launcher")
-    parser.add_argument("--display", help="use this X display instead of a new Xvfb with jwm")
-    parser.add_argument("--slow", type=float, default=1.0, help="multiply every wait by this")
-    parser.add_argument("--only", help="comma-separated scenario names: " + ", ".join(SCENARIOS))
-    options = parser.parse_args()
-    options.out.mkdir(parents=True, exist_ok=True)
-    names = options.only.split(",") if options.only else list(SCENARIOS)
+    def more(parser):
+        parser.add_argument("--display", help="use this X display instead of a new Xvfb with jwm")
+    options, names = e2e.scenario_options(__doc__, "e2e-launcher", SCENARIOS, more=more)
 
     def start(name):
         play, make_bus = SCENARIOS[name]

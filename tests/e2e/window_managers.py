@@ -9,7 +9,6 @@ is not installed or does not start is reported as skipped with its reason; fewer
 that run is a failure, as is any failed check. Uses tests/e2e/e2e.py's display and driver.
 """
 
-import argparse
 import pathlib
 import shutil
 import subprocess
@@ -474,22 +473,11 @@ def run_window_manager(name, options):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--launch", required=True,
-                        help="command that starts the program; the start seconds are appended")
-    parser.add_argument("--out", type=pathlib.Path,
-                        default=HERE.parent.parent / "build" / "e2e-window-managers")
-    parser.add_argument("--slow", type=float, default=1.0, help="multiply every wait by this")
-    parser.add_argument("--only", help="comma-separated window managers: " +
-                        ", ".join(WINDOW_MANAGERS))
-    parser.add_argument("--least", type=int, default=3,
-                        help="how many window managers must run")
-    options = parser.parse_args()
-    options.out.mkdir(parents=True, exist_ok=True)
-    names = options.only.split(",") if options.only else list(WINDOW_MANAGERS)
-    unknown = [n for n in names if n not in WINDOW_MANAGERS]
-    if unknown:
-        parser.error(f"unknown window managers: {', '.join(unknown)}")
+    def more(parser):
+        parser.add_argument("--least", type=int, default=3,
+                            help="how many window managers must run")
+    options, names = e2e.scenario_options(__doc__, "e2e-window-managers", WINDOW_MANAGERS,
+                                          what="window managers", more=more)
 
     rows = []
     for name in names:

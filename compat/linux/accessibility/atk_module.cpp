@@ -2,8 +2,8 @@
 // put on the desktop's accessibility bus by ATK's AT-SPI bridge (at-spi2-atk). The application
 // holds a frame for the timer, with the timer's words and a live status for what is announced,
 // and a dialog for each message box, with its text and its button; each but the status has its
-// place on the screen. GLib's main context, where
-// the bridge does its bus work, runs in the message loop's wait through one epoll descriptor.
+// place on the screen. GLib's main context, where the bridge does its bus work, runs in the
+// message loop's wait through one epoll descriptor.
 #include <atk-bridge.h>
 #include <atk/atk.h>
 #include <glib-object.h>

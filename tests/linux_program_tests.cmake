@@ -72,12 +72,14 @@ if(TARGET ovenbell_program)
     target_include_directories(server_drawing_tests PRIVATE ${OVENBELL_LINUX_TESTS_DIR})
     target_link_libraries(server_drawing_tests PRIVATE ovenbell_program standin_rig
                                                        GTest::gtest_main)
-    add_test(NAME ServerDrawing.TheFacesAndTheAboutBoxHaveTheirImagePixelsAtEveryScale
-        COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/e2e/with_display.py
-                $<TARGET_FILE:server_drawing_tests>)
-    set_tests_properties(ServerDrawing.TheFacesAndTheAboutBoxHaveTheirImagePixelsAtEveryScale
-        PROPERTIES LABELS linux_headless TIMEOUT 600
-        ENVIRONMENT "LSAN_OPTIONS=suppressions=${OVENBELL_LINUX_TESTS_DIR}/lsan_suppressions.txt:print_suppressions=0;SDL_AUDIODRIVER=dummy")
+    foreach(name OnTheServerNoTextIsDrawnInMemory TheFacesAndTheAboutBoxHaveTheirImagePixelsAtEveryScale)
+        add_test(NAME ServerDrawing.${name}
+            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/e2e/with_display.py
+                    $<TARGET_FILE:server_drawing_tests> --gtest_filter=ServerDrawing.${name})
+        set_tests_properties(ServerDrawing.${name}
+            PROPERTIES LABELS linux_headless TIMEOUT 600
+            ENVIRONMENT "LSAN_OPTIONS=suppressions=${OVENBELL_LINUX_TESTS_DIR}/lsan_suppressions.txt:print_suppressions=0;SDL_AUDIODRIVER=dummy")
+    endforeach()
 
     # Random input and a long run, each checked message by message.
     ovenbell_linux_test(shell_stress_tests

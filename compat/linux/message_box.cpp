@@ -120,29 +120,35 @@ void Layout(Box& box) {
         Margin + std::max(iconSpace > 0 ? IconSize : 0, textHeight) + Margin + ButtonBand;
 }
 
-void DrawIcon(cairo_t* cr, UINT kind, double x, double y) {
-    const double cx = x + IconSize / 2.0;
-    const double cy = y + IconSize / 2.0;
-    const char* glyph = "i";
+// The icon's badge, under the mark that DrawIconMark sets on it.
+void DrawIconBadge(cairo_t* cr, UINT kind, double x, double y) {
     if (kind == MB_ICONEXCLAMATION) {
-        cairo_move_to(cr, cx, y + 1);
+        cairo_move_to(cr, x + IconSize / 2.0, y + 1);
         cairo_line_to(cr, x + IconSize - 1, y + IconSize - 2);
         cairo_line_to(cr, x + 1, y + IconSize - 2);
         cairo_close_path(cr);
         gdi::SetSourceColor(cr, RGB(255, 185, 0));
-        cairo_fill(cr);
+    } else {
+        cairo_arc(cr, x + IconSize / 2.0, y + IconSize / 2.0, IconSize / 2.0 - 1, 0,
+                  2 * 3.14159265358979);
+        gdi::SetSourceColor(cr, kind == MB_ICONHAND ? RGB(200, 30, 30) : RGB(0, 102, 204));
+    }
+    cairo_fill(cr);
+}
+
+void DrawIconMark(cairo_t* cr, UINT kind, double x, double y) {
+    const double cx = x + IconSize / 2.0;
+    const double cy = y + IconSize / 2.0;
+    const char* glyph = "i";
+    if (kind == MB_ICONEXCLAMATION) {
         glyph = "!";
         gdi::SetSourceColor(cr, RGB(0, 0, 0));
     } else {
-        cairo_arc(cr, cx, cy, IconSize / 2.0 - 1, 0, 2 * 3.14159265358979);
         if (kind == MB_ICONHAND) {
-            gdi::SetSourceColor(cr, RGB(200, 30, 30));
             glyph = "x";
-        } else {
-            gdi::SetSourceColor(cr, RGB(0, 102, 204));
-            glyph = kind == MB_ICONQUESTION ? "?" : "i";
+        } else if (kind == MB_ICONQUESTION) {
+            glyph = "?";
         }
-        cairo_fill(cr);
         gdi::SetSourceColor(cr, RGB(255, 255, 255));
     }
     cairo_save(cr);
@@ -156,23 +162,15 @@ void DrawIcon(cairo_t* cr, UINT kind, double x, double y) {
     cairo_restore(cr);
 }
 
-void Paint(Box& box, cairo_t* cr) {
+// Everything but the text: no text lies under a shape, so the texts can come after all of them.
+void PaintShapes(const Box& box, cairo_t* cr) {
     gdi::SetSourceColor(cr, RGB(255, 255, 255));
     cairo_paint(cr);
     gdi::SetSourceColor(cr, RGB(240, 240, 240));
     cairo_rectangle(cr, 0, box.clientHeight - ButtonBand, box.clientWidth, ButtonBand);
     cairo_fill(cr);
 
-    if (IconKind(box.type) != 0) DrawIcon(cr, IconKind(box.type), Margin, Margin);
-    const fonts::ResolvedFont& font = UseFont(cr, BoxFont(TextHeight));
-    const RECT text = box.Text();
-    int top = text.top;
-    gdi::SetSourceColor(cr, RGB(0, 0, 0));
-    for (const std::string& line : box.lines) {
-        cairo_move_to(cr, text.left, top + font.ascent);
-        cairo_show_text(cr, line.c_str());
-        top += box.lineHeight;
-    }
+    if (IconKind(box.type) != 0) DrawIconBadge(cr, IconKind(box.type), Margin, Margin);
 
     const RECT button = box.Button();
     cairo_rectangle(cr, button.left + 0.5, button.top + 0.5, ButtonWidth - 1, ButtonHeight - 1);
@@ -186,17 +184,33 @@ void Paint(Box& box, cairo_t* cr) {
     gdi::SetSourceColor(cr, RGB(0, 120, 215));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    const double width = TextWidth(cr, "OK");
+}
+
+void PaintTexts(const Box& box, cairo_t* cr) {
+    if (IconKind(box.type) != 0) DrawIconMark(cr, IconKind(box.type), Margin, Margin);
+    const fonts::ResolvedFont& font = UseFont(cr, BoxFont(TextHeight));
+    const RECT text = box.Text();
+    int top = text.top;
     gdi::SetSourceColor(cr, RGB(0, 0, 0));
+    for (const std::string& line : box.lines) {
+        cairo_move_to(cr, text.left, top + font.ascent);
+        cairo_show_text(cr, line.c_str());
+        top += box.lineHeight;
+    }
+
+    const RECT button = box.Button();
+    const double width = TextWidth(cr, "OK");
     cairo_move_to(cr, button.left + (ButtonWidth - width) / 2,
                   button.top + (ButtonHeight - box.lineHeight) / 2 + font.ascent);
     cairo_show_text(cr, "OK");
 }
 
-// The box is drawn in memory and laid on its surface as an image, pixel on pixel: an X server
+// The shapes are drawn in memory and laid on the surface as an image, pixel on pixel: an X server
 // rasterises the icon's and the button's smooth edges at other sample points than cairo does in
-// memory, and the box keeps its pixels wherever they are drawn. It is seldom drawn.
-void PaintInMemory(Box& box, cairo_t* cr) {
+// memory, and the box keeps its pixels wherever they are drawn. The texts then go straight onto
+// the surface, as the timer's own do: their glyphs are the same coverage either way, and text
+// drawn in memory would make pixman keep a glyph cache for the rest of the run.
+void Paint(const Box& box, cairo_t* cr) {
     double scaleX = 1;
     double scaleY = 1;
     cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
@@ -205,7 +219,7 @@ void PaintInMemory(Box& box, cairo_t* cr) {
                                    DevicePixels(box.clientHeight, scaleY));
     cairo_surface_set_device_scale(image, scaleX, scaleY);
     cairo_t* imageContext = cairo_create(image);
-    Paint(box, imageContext);
+    PaintShapes(box, imageContext);
     cairo_destroy(imageContext);
     cairo_save(cr);
     cairo_set_source_surface(cr, image, 0, 0);
@@ -213,6 +227,10 @@ void PaintInMemory(Box& box, cairo_t* cr) {
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(image);
+    // cairo-xlib lays an image into its shared-memory copy of the pixmap and keeps drawing there,
+    // text too, until a flush sends the copy to the server.
+    cairo_surface_flush(cairo_get_target(cr));
+    PaintTexts(box, cr);
 }
 
 bool InButton(const Box& box, LPARAM lParam) {
@@ -247,7 +265,7 @@ LRESULT CALLBACK BoxProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM l
             Window* window = FindWindow(handle);
             PAINTSTRUCT paint;
             StartPaint(*window, paint);
-            if (gdi::DeviceContext* dc = gdi::FindDc(paint.hdc)) PaintInMemory(*box, dc->cr);
+            if (gdi::DeviceContext* dc = gdi::FindDc(paint.hdc)) Paint(*box, dc->cr);
             FinishPaint(*window, paint);
             return 0;
         }

@@ -1,6 +1,7 @@
 // The program's windows drawn on the X server, as the display host draws them (cairo's Xlib
 // surface on a pixmap, through XRender), have the pixels they have on an image in memory, at
 // every scale. Needs DISPLAY (ctest runs it in an Xvfb of its own, tests/e2e/with_display.py).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -10,6 +11,23 @@
 
 // After the others: Xlib's macros (None, Bool, Status, ...) must not reach them.
 #include <X11/Xlib.h>
+
+// Counts the glyph caches that pixman makes: cairo makes its one for text drawn into an image in
+// memory and keeps it, a quarter megabyte, for the rest of the run. Text drawn on the server needs
+// none.
+extern "C" void* pixman_glyph_cache_create();
+
+namespace {
+int glyphCachesMade = 0;
+}  // namespace
+
+extern "C" void* pixman_glyph_cache_create() {
+    ++glyphCachesMade;
+    using Create = void* (*)();
+    static const auto create =
+        reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pixman_glyph_cache_create"));
+    return create();
+}
 
 namespace {
 
@@ -68,6 +86,18 @@ std::string Differences(const Frame& server, const Frame& memory) {
     return count == 0 ? "" : std::to_string(count) + " pixels differ;" + first;
 }
 
+// Before anything is drawn in memory: the count is of this process.
+TEST(ServerDrawing, OnTheServerNoTextIsDrawnInMemory) {
+    Display* server = XOpenDisplay(nullptr);
+    ASSERT_NE(server, nullptr) << "no X display (DISPLAY) to draw on";
+    for (const double scale : {1.0, 2.0}) {
+        const Captured run = RunAt(server, scale, "600", true, 100);
+        ASSERT_GT(run.about.width, 0) << "no About box drawn at scale " << scale;
+    }
+    EXPECT_EQ(glyphCachesMade, 0) << "text of the timer or its About box drawn in memory";
+    program_run::Reset();
+}
+
 TEST(ServerDrawing, TheFacesAndTheAboutBoxHaveTheirImagePixelsAtEveryScale) {
     Display* server = XOpenDisplay(nullptr);
     ASSERT_NE(server, nullptr) << "no X display (DISPLAY) to draw on";
@@ -104,6 +134,7 @@ TEST(ServerDrawing, TheFacesAndTheAboutBoxHaveTheirImagePixelsAtEveryScale) {
             EXPECT_EQ(Differences(onServer.about, inMemory.about), "") << "About box";
         }
     }
+    EXPECT_GT(glyphCachesMade, 0) << "the count missed the text drawn in memory";
     // The windows go while their display is open. The display stays open: closed, it leaves
     // cairo's record of it (with its glyph caches) where LeakSanitizer finds it lost.
     program_run::Reset();

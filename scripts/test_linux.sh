@@ -3,7 +3,7 @@
 # build whose unit and headless tests the unit stage has run: the answers without a display,
 # --help and --version, closed descriptors, the shared end-to-end scenarios in a virtual X display
 # (also on a scaled desktop, on 15-, 16- and 30-bit screens, and the display lost while the timer
-# counts) and the launcher progress on a session bus.
+# counts), the launcher progress on a session bus, and a desktop's screen saver woken at expiry.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -105,5 +105,8 @@ timeout 300 /usr/bin/python3 tests/e2e/display_loss.py --launch "$build/ovenbell
 # (The bus daemon's own notes, on its descriptor limit and the listener, are left out.)
 timeout 300 dbus-run-session -- /usr/bin/python3 tests/e2e/launcher_progress.py \
     --launch "$build/ovenbell" --out build/e2e-launcher \
+    2> >(grep -v '^dbus-daemon\[' >&2) || status=1
+timeout 120 dbus-run-session -- /usr/bin/python3 tests/e2e/screen_saver.py \
+    --launch "$build/ovenbell" --out build/e2e-screen-saver \
     2> >(grep -v '^dbus-daemon\[' >&2) || status=1
 exit $status

@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""End-to-end scenario of the wake-up at expiry on a desktop with a screen saver daemon: MATE's
+(mate-screensaver, from Debian) runs on the session bus and blanks the screen when asked; the
+blank screen must stay until the countdown expires and be gone then. The display's own
+screen-saver reset does not reach such a daemon; the Shift press at expiry does, as a user's key
+would.
+
+    dbus-run-session -- tests/e2e/screen_saver.py --launch build/linux-debug/ovenbell
+
+Needs what tests/e2e/e2e.py needs, and mate-screensaver and dbus-send.
+"""
+
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import e2e  # noqa: E402
+from e2e import check, wait_for  # noqa: E402
+
+SAVER = "org.mate.ScreenSaver"
+
+
+def bus_names():
+    """The names on the session bus."""
+    reply = subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+         "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+        capture_output=True, text=True, timeout=10, check=True).stdout
+    return [line.split('"')[1] for line in reply.splitlines() if line.strip().startswith("string")]
+
+
+class SaverHome:
+    """A home of the scenario's own for the saver: its settings in a key file there (unlocked,
+    so that waking it ends it), nothing written to the real home."""
+
+    def __init__(self, lock):
+        self.folder = tempfile.TemporaryDirectory(prefix="ovenbell-saver-")
+        home = pathlib.Path(self.folder.name)
+        settings = home / "config" / "glib-2.0" / "settings"
+        settings.mkdir(parents=True)
+        (settings / "keyfile").write_text(
+            f"[org/mate/screensaver]\nlock-enabled={'true' if lock else 'false'}\n")
+        runtime = home / "runtime"
+        runtime.mkdir(mode=0o700)
+        self.env = {"HOME": str(home), "XDG_CONFIG_HOME": str(home / "config"),
+                    "XDG_CACHE_HOME": str(home / "cache"), "XDG_RUNTIME_DIR": str(runtime),
+                    "GSETTINGS_BACKEND": "keyfile", "NO_AT_BRIDGE": "1"}
+
+    def close(self):
+        self.folder.cleanup()
+
+
+class Saver:
+    """mate-screensaver on the session bus and the scenario's display."""
+
+    def __init__(self, desktop, home):
+        self.env = dict(desktop.env(), **home.env)
+        self.process = subprocess.Popen(["mate-screensaver", "--no-daemon"], env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: SAVER in bus_names(), 20, "mate-screensaver did not start")
+
+    def active(self):
+        answer = subprocess.run(["mate-screensaver-command", "--query"], env=self.env,
+                                capture_output=True, text=True, timeout=10).stdout
+        check("is active" in answer or "is inactive" in answer, f"the saver said {answer!r}")
+        return "is active" in answer
+
+    def activate(self):
+        subprocess.run(["mate-screensaver-command", "--activate"], env=self.env,
+                       stdout=subprocess.DEVNULL, timeout=10, check=True)
+        wait_for(self.active, 10, "the saver did not blank the screen when asked")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def scenario_active_saver_woken_at_expiry(s):
+    home = SaverHome(lock=False)
+    saver = Saver(s.desktop, home)
+    try:
+        program = s.launch("4")
+        program.keys("Return")
+        started = time.monotonic()
+        saver.activate()
+        # Nothing before the expiry ends it: not the countdown's repaints nor its progress.
+        while time.monotonic() - started < 3:
+            check(saver.active(), "the saver went before the countdown expired")
+            time.sleep(0.3)
+        wait_for(lambda: not saver.active(), s.seconds(8),
+                 "the screen saver was still active after the expiry")
+        check(program.process.poll() is None, "the program ended")
+        program.keys("Escape")
+        program.expect_exit("Escape")
+    finally:
+        saver.close()
+        home.close()
+
+
+SCENARIOS = {
+    "active_saver_woken_at_expiry": scenario_active_saver_woken_at_expiry,
+}
+
+
+def main():
+    options, names = e2e.scenario_options(__doc__, "e2e-screen-saver", SCENARIOS)
+    check(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "no session bus: run under dbus-run-session")
+    desktop = e2e.Desktop(None)
+    try:
+        passed, failed = e2e.run_scenarios(
+            names, desktop, lambda name: (e2e.Scenario(name, options, desktop), SCENARIOS[name]),
+            failure_screens=options.out)
+    finally:
+        desktop.close()
+    print(f"screen saver: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

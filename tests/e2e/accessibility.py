@@ -36,7 +36,10 @@ class AccessibilityBus:
     the registry on it), with the desktop's accessibility status set as a desktop sets it."""
 
     def __init__(self):
+        # The launcher keeps the status in GSettings: in memory here, as dconf would keep it in
+        # the real home, for later runs and for any other run at the same time to find.
         self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"],
+                                         env=dict(os.environ, GSETTINGS_BACKEND="memory"),
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: self.call("org.a11y.Bus.GetAddress"), 20,
                  "the accessibility bus did not start")

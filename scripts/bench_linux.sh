@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Compares the Linux build of the timer with `xclock -update 1` (a classic one-second X clock) in
-# a private Xvfb with jwm, as a desktop pays for them: start to first frame over starts of the two
-# taken in turn; memory, as resident (RSS), proportional (PSS: shared pages divided among their
-# users) and unique (USS) set sizes, read at the same moments while both run, on the bare display
-# and again with a GTK program (zenity: cairo and fontconfig) on it, as any desktop has one; the
-# CPU time of the median running second; wake-ups a second, running and, for the timer, stopped. A second build of
-# the timer (an earlier version, say) can be measured in the same run, each build running beside
-# an xclock of its own. Prints the figures, the timer's ratios to xclock and the goals; judges
+# a private Xvfb with jwm and a private session bus, as a desktop pays for them: start to first
+# frame over starts of the two taken in turn; memory, as resident (RSS), proportional (PSS: shared
+# pages divided among their users) and unique (USS) set sizes, read at the same moments while both
+# run, on the bare display and again with a GTK program (zenity: cairo and fontconfig) on it, as
+# any desktop has one; the CPU time of the median running second, the timer's progress signal on
+# the bus included; wake-ups a second, running and, for the timer, stopped. A second build of the
+# timer (an earlier version, say) can be measured in the same run, each build running beside an
+# xclock of its own. Prints the figures, the timer's ratios to xclock and the goals; judges
 # nothing.
 # Usage: scripts/bench_linux.sh [seconds running, default 60] [seconds stopped, default 10]
 #                              [starts of each program, default 15] [rounds, default 1]
@@ -33,7 +34,7 @@ done
 
 # shellcheck source=background_jobs.sh
 source "$(dirname "${BASH_SOURCE[0]}")/background_jobs.sh"
-require_tools Xvfb jwm xclock xdotool zenity cc
+require_tools Xvfb jwm xclock xdotool zenity cc dbus-daemon
 
 # Polling with xdotool and ImageMagick costs tens of milliseconds a look; this probe costs well
 # under one, so the first frame is timed to the millisecond.
@@ -41,6 +42,17 @@ cc -O2 -o "$scratch/probe" scripts/bench/window_probe.c -lX11
 results=$scratch/results
 
 start_virtual_display 1024x768
+
+# A session bus of the run's own, as every desktop has one: the timer connects to it once its
+# window is up and sends its progress every running second, and the GTK neighbour uses it rather
+# than start one through the display. Its daemon maps libsystemd and the libraries that come with
+# it, as a desktop's bus does, so the timer's copies of those pages are shared as they would be.
+dbus-daemon --session --nofork --nopidfile --print-address=1 >"$scratch/bus" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do grep -q . "$scratch/bus" && break; sleep 0.1; done
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$scratch/bus")
+[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || { echo "the session bus did not start" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS
 
 # launch TITLE COMMAND...: starts the command; sets `launched` to its pid and `first` to the
 # milliseconds from launch to its first painted frame. The probe is started and connected before
@@ -115,6 +127,8 @@ run_beside_xclock() {
     echo "$label moves $(changes Ovenbell)" >>"$results"
     echo "xclock:$label moves $(changes xclock-bench)" >>"$results"
     sample running "$period" "0,$pressed" "$label=$timer" "xclock:$label=$clock"
+    grep -q ovenbell-session-bus "/proc/$timer/maps" && echo "$label on_bus yes" >>"$results" ||
+        echo "$label on_bus no" >>"$results"
     # A neighbour that draws with cairo and matches fonts with fontconfig, as a desktop's panel or
     # any GTK program does: the library pages it maps too are then shared, and each program's
     # PSS and USS count them as a desktop does. Pages are counted as they are mapped at the

@@ -5,7 +5,7 @@ those of the xclock that ran beside it, their ratio, and the goal.
     figures_table.py RESULTS LABEL...
 
 RESULTS holds lines "PROGRAM KEY VALUE...": the process sampler's, "first_frame MS" ("never" when
-no frame came) and "moves"/"still" yes or no. A build's xclock is "xclock:LABEL"; the starts of
+no frame came) and "moves"/"still"/"on_bus" yes or no. A build's xclock is "xclock:LABEL"; the starts of
 xclock, made between those of the builds, are "xclock"'s.
 """
 
@@ -74,6 +74,7 @@ def main():
         ("wake-ups a second, stopped", lambda p: mean(numbers(p, "stopped_wake")), "{:.2f}", "0"),
         ("repaints while running", lambda p: checks(p, "moves"), "{}", "yes"),
         ("still while stopped", lambda p: checks(p, "still"), "{}", "yes"),
+        ("on the session bus while running", lambda p: checks(p, "on_bus"), "{}", "yes"),
     ]
     rows = [(row, lambda _: "xclock") for row in start_rows]
     rows += [(row, lambda build: f"xclock:{build}") for row in running_rows]

@@ -117,13 +117,18 @@ class WestonDesktop(e2e.Desktop):
     whose seat (the Xvfb's keyboard and pointer) it hands to the window it has activated, and
     whose screen shows what it composes. Its headless backend has no seat: no X window gets the
     focus there, and the first XTEST key brings Xwayland 22 down. Its X window manager takes no
-    activation or close request: its user clicks the title bar, or its close button."""
+    activation or close request: its user clicks the title bar (or, where that is covered, goes
+    through the windows with its switcher), or the close button."""
+
+    # No panel: nothing but the windows to click (its launcher would start a terminal).
+    CONFIG = "[shell]\npanel-position=none\n"
 
     @staticmethod
-    def command(size, log):
+    def command(home, size, log):
+        (home / "weston.ini").write_text(WestonDesktop.CONFIG)
         return ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={size[0]}",
-                f"--height={size[1]}", "--xwayland", "--no-config", "--socket=ovenbell",
-                f"--log={log}"]
+                f"--height={size[1]}", "--xwayland", f"--config={home / 'weston.ini'}",
+                "--socket=ovenbell", f"--log={log}"]
 
     # The middle of the title bar, and its close button, from the window's own area's top left
     # and top right corners.
@@ -137,25 +142,33 @@ class WestonDesktop(e2e.Desktop):
         return run(["xdotool", *map(str, args)], env=dict(self.env(), DISPLAY=self.screen)).stdout
 
     def xdotool(self, *args):
-        # Keys and the pointer take its user's way: the compositor's seat, which hands them on to
-        # the window it has activated, through Xwayland.
-        if args and args[0] in ("key", "click", "mousemove"):
+        # Keys take its user's way: the compositor's seat, which hands them on to the window it
+        # has activated, through Xwayland.
+        if args and args[0] == "key":
             return self.seat(*args)
         return super().xdotool(*args)
 
     def grab(self):
         return ImageGrab.grab(xdisplay=self.screen or self.display).convert("RGB")
 
+    def click(self, x, y):
+        # Its pointer moves by the steps of the Xvfb's, held at the screen's edges, so it drifts
+        # from it: two opposite corners first bring both to one place.
+        width, height = self.grab().size
+        self.seat("mousemove", 0, 0, "sleep", 0.1, "mousemove", width - 1, height - 1, "sleep",
+                  0.1, "mousemove", x, y, "sleep", 0.1, "click", 1)
+
     def activate(self, window):
         if self.active_window() == window:
             return
         x, y, width, _ = self.geometry(window)
-        self.seat("mousemove", x + width // 2, y - self.TITLE_BAR, "click", 1)
+        self.click(x + width // 2, y - self.TITLE_BAR)
         if self.becomes_active(window):
             return
-        # Its title bar is covered: the switcher, Super+Tab, goes through the windows.
-        for _ in range(5):
-            self.seat("key", "super+Tab")
+        # Its title bar is covered: the switcher goes through the windows while Super is held,
+        # from the one below the active one down.
+        for steps in range(1, 6):
+            self.seat("keydown", "super", *["key", "Tab"] * steps, "keyup", "super")
             if self.becomes_active(window):
                 return
 
@@ -167,8 +180,7 @@ class WestonDesktop(e2e.Desktop):
 
     def close_window(self, window):
         x, y, width, _ = self.geometry(window)
-        self.seat("mousemove", x + width + self.CLOSE_BUTTON[0], y + self.CLOSE_BUTTON[1],
-                  "click", 1)
+        self.click(x + width + self.CLOSE_BUTTON[0], y + self.CLOSE_BUTTON[1])
 
 
 # Wayland compositors, by the desktop each runs as.
@@ -219,7 +231,7 @@ def compositor_starter(name, home, log):
         compositor_log = pathlib.Path(log.name).with_suffix(".compositor.log")
         # It appends: an earlier run's display must not be read as this one's.
         compositor_log.unlink(missing_ok=True)
-        command = desktop.command(desktop.grab().size, compositor_log)
+        command = desktop.command(home, desktop.grab().size, compositor_log)
         env = {k: v for k, v in desktop.env().items() if not k.startswith("WAYLAND_")}
         env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
                    XDG_RUNTIME_DIR=str(runtime))

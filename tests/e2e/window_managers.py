@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The timer under real window managers: one table of checks, run under each window manager in a
-virtual X display of its own, one row of results per window manager.
+virtual X display of its own, one row of results per window manager. A Wayland compositor has a
+row too: the timer on its Xwayland, under the compositor's own X window manager.
 
     tests/e2e/window_managers.py --launch build/linux-release/ovenbell [--only i3,openbox]
 
@@ -10,11 +11,14 @@ that run is a failure, as is any failed check. Uses tests/e2e/e2e.py's display a
 """
 
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+from PIL import ImageGrab
 
 import e2e
 from e2e import Failure, WHITE, check, run, wait_for
@@ -99,6 +103,90 @@ class KeyDrivenDesktop(e2e.Desktop):
         return int(out) if out.isdigit() else None
 
 
+# What a desktop's X window manager ignores, as its _NET_SUPPORTED says too: the table checks
+# that it does, and marks it so, instead of a pass.
+IGNORES = {
+    # Every window in one layer, no above state; no close request from a pager.
+    "weston": {"above", "close"},
+}
+
+
+class WestonDesktop(e2e.Desktop):
+    """Weston, a Wayland compositor, with Xwayland for X programs: they run on its Xwayland
+    (`display`), which draws no root; it runs in the Xvfb (`screen`) through its x11 backend,
+    whose seat (the Xvfb's keyboard and pointer) it hands to the window it has activated, and
+    whose screen shows what it composes. Its headless backend has no seat: no X window gets the
+    focus there, and the first XTEST key brings Xwayland 22 down. Its X window manager takes no
+    activation or close request: its user clicks the title bar (or, where that is covered, goes
+    through the windows with its switcher), or the close button."""
+
+    # No panel: nothing but the windows to click (its launcher would start a terminal).
+    CONFIG = "[shell]\npanel-position=none\n"
+
+    @staticmethod
+    def command(home, size, log):
+        (home / "weston.ini").write_text(WestonDesktop.CONFIG)
+        return ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={size[0]}",
+                f"--height={size[1]}", "--xwayland", f"--config={home / 'weston.ini'}",
+                "--socket=ovenbell", f"--log={log}"]
+
+    # The middle of the title bar, and its close button, from the window's own area's top left
+    # and top right corners.
+    TITLE_BAR = 14
+    CLOSE_BUTTON = (-14, -14)
+
+    # Until the compositor runs, the Xvfb is the display.
+    screen = None
+
+    def seat(self, *args):
+        return run(["xdotool", *map(str, args)], env=dict(self.env(), DISPLAY=self.screen)).stdout
+
+    def xdotool(self, *args):
+        # Keys take its user's way: the compositor's seat, which hands them on to the window it
+        # has activated, through Xwayland.
+        if args and args[0] == "key":
+            return self.seat(*args)
+        return super().xdotool(*args)
+
+    def grab(self):
+        return ImageGrab.grab(xdisplay=self.screen or self.display).convert("RGB")
+
+    def click(self, x, y):
+        # Its pointer moves by the steps of the Xvfb's, held at the screen's edges, so it drifts
+        # from it: two opposite corners first bring both to one place.
+        width, height = self.grab().size
+        self.seat("mousemove", 0, 0, "sleep", 0.1, "mousemove", width - 1, height - 1, "sleep",
+                  0.1, "mousemove", x, y, "sleep", 0.1, "click", 1)
+
+    def activate(self, window):
+        if self.active_window() == window:
+            return
+        x, y, width, _ = self.geometry(window)
+        self.click(x + width // 2, y - self.TITLE_BAR)
+        if self.becomes_active(window):
+            return
+        # Its title bar is covered: the switcher goes through the windows while Super is held,
+        # from the one below the active one down.
+        for steps in range(1, 6):
+            self.seat("keydown", "super", *["key", "Tab"] * steps, "keyup", "super")
+            if self.becomes_active(window):
+                return
+
+    def becomes_active(self, window):
+        try:
+            return wait_for(lambda: self.active_window() == window, 1, "")
+        except Failure:
+            return False
+
+    def close_window(self, window):
+        x, y, width, _ = self.geometry(window)
+        self.click(x + width + self.CLOSE_BUTTON[0], y + self.CLOSE_BUTTON[1])
+
+
+# Wayland compositors, by the desktop each runs as.
+COMPOSITORS = {"weston": WestonDesktop}
+
+
 class Skipped(Exception):
     pass
 
@@ -128,6 +216,45 @@ def window_manager_starter(name, home, log):
             raise Skipped(f"{name} did not answer as a window manager within 20 s")
         # Its first moments go to setting itself up: panels, themes, key bindings.
         time.sleep(1)
+
+    return start
+
+
+def compositor_starter(name, home, log):
+    """Starts the compositor on the Xvfb, then makes its Xwayland the desktop's display."""
+    def start(desktop):
+        for program in (name, "Xwayland"):
+            if shutil.which(program) is None:
+                raise Skipped(f"{program} is not installed")
+        runtime = home / "runtime"
+        runtime.mkdir(mode=0o700)
+        compositor_log = pathlib.Path(log.name).with_suffix(".compositor.log")
+        # It appends: an earlier run's display must not be read as this one's.
+        compositor_log.unlink(missing_ok=True)
+        command = desktop.command(home, desktop.grab().size, compositor_log)
+        env = {k: v for k, v in desktop.env().items() if not k.startswith("WAYLAND_")}
+        env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
+                   XDG_RUNTIME_DIR=str(runtime))
+        process = subprocess.Popen(command, env=env, stdout=log, stderr=log)
+        desktop.processes.append(process)
+
+        def xwayland_display():
+            if process.poll() is not None:
+                raise Skipped(f"{name} ended with code {process.returncode} on start")
+            text = compositor_log.read_text() if compositor_log.exists() else ""
+            found = re.search(r"xserver listening on display (:\d+)", text)
+            return found and found.group(1)
+
+        try:
+            display = wait_for(xwayland_display, 20, "")
+        except Failure:
+            raise Skipped(f"{name} opened no Xwayland display within 20 s")
+        desktop.screen, desktop.display = desktop.display, display
+        # The first X client starts Xwayland, and with it the compositor's X window manager.
+        try:
+            wait_for(lambda: run(["wmctrl", "-m"], env=desktop.env()).returncode == 0, 20, "")
+        except Failure:
+            raise Skipped(f"{name}'s X window manager did not answer within 20 s")
 
     return start
 
@@ -296,6 +423,12 @@ def check_stays_above(s, program):
     x, y, _, _ = s.desktop.geometry(frame(s.desktop, program.window))
     other = open_other_window(s, "Other window", f"500x300+{x}+{y}")
     time.sleep(s.seconds(0.5))
+    if "above" in IGNORES.get(s.name, ()):
+        check(overlap(s.desktop, program.window, other)
+              and above(s.desktop, other, program.window)
+              and not e2e.is_stopped_face(program.face()),
+              f"{s.name} now keeps the timer above: the table's row says it does not")
+        return "covered (no above state)"
     check(not overlap(s.desktop, program.window, other)
           or above(s.desktop, program.window, other), "a newly activated window covers the timer")
     program.client = program.find_client()
@@ -356,9 +489,19 @@ def check_close_box(s):
     program = s.launch("90")
     if s.name in KEY_DRIVEN:
         program.keys(KEY_DRIVEN[s.name].close)
-    else:
-        run(["wmctrl", "-i", "-c", hex(program.window)], env=s.desktop.env())
-    program.expect_exit("the close request")
+        program.expect_exit("the close key")
+        return
+    run(["wmctrl", "-i", "-c", hex(program.window)], env=s.desktop.env())
+    if "close" not in IGNORES.get(s.name, ()):
+        program.expect_exit("the close request")
+        return
+    # The program must still be there, and the window's close button must end it.
+    time.sleep(s.seconds(1))
+    check(program.process.poll() is None, f"{s.name} now takes the close request: the table's "
+          "row says it ignores it")
+    s.desktop.close_window(program.window)
+    program.expect_exit("its close button")
+    return "its close button (ignores the close request)"
 
 
 def check_attention(s):
@@ -419,11 +562,13 @@ class Scenario(e2e.Scenario):
         return program
 
     def step(self, name, act):
+        """Runs one check; what it returns, if anything, is its mark in the table instead of
+        "pass": what the desktop does instead, checked."""
         started = time.monotonic()
         try:
-            act()
-            self.results.append((name, True, ""))
-            print(f"  PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+            mark = act() or "pass"
+            self.results.append((name, True, mark))
+            print(f"  PASS {name}: {mark} ({time.monotonic() - started:.1f} s)", flush=True)
         except Exception as error:  # one check's failure must not hide the others'
             self.results.append((name, False, str(error)))
             print(f"  FAIL {name}: {error}", flush=True)
@@ -453,8 +598,12 @@ def run_window_manager(name, options):
     desktop = None
     try:
         try:
-            kind = KeyDrivenDesktop if name in KEY_DRIVEN else e2e.Desktop
-            desktop = kind(None, start_window_manager=window_manager_starter(name, home, log))
+            if name in COMPOSITORS:
+                desktop = COMPOSITORS[name](None, start_window_manager=compositor_starter(
+                    name, home, log))
+            else:
+                kind = KeyDrivenDesktop if name in KEY_DRIVEN else e2e.Desktop
+                desktop = kind(None, start_window_manager=window_manager_starter(name, home, log))
         except Skipped as reason:
             return None, str(reason)
         scenario = Scenario(name, options, desktop)
@@ -476,7 +625,8 @@ def main():
     def more(parser):
         parser.add_argument("--least", type=int, default=3,
                             help="how many window managers must run")
-    options, names = e2e.scenario_options(__doc__, "e2e-window-managers", WINDOW_MANAGERS,
+    options, names = e2e.scenario_options(__doc__, "e2e-window-managers",
+                                          [*WINDOW_MANAGERS, *COMPOSITORS],
                                           what="window managers", more=more)
 
     rows = []
@@ -498,9 +648,9 @@ def main():
             print(f"| {name} | " + " | ".join("skipped" for _ in columns) + f" | {notes} |")
             continue
         ran += 1
-        marks = {check_name: ok for check_name, ok, _ in results}
-        failed += sum(1 for ok in marks.values() if not ok)
-        print(f"| {name} | " + " | ".join("pass" if marks.get(c) else "FAIL" for c in columns)
+        marks = {check_name: mark if ok else "FAIL" for check_name, ok, mark in results}
+        failed += sum(1 for _, ok, _ in results if not ok)
+        print(f"| {name} | " + " | ".join(marks.get(c, "FAIL") for c in columns)
               + f" | {notes or '-'} ({seconds:.0f} s) |")
     print()
     print(f"window managers: {ran} ran, {len(rows) - ran} skipped, {failed} failed checks")

@@ -198,8 +198,16 @@ def plank_item(s, uri):
     check(answer is not None, f"Plank has no item for {uri}")
     x, y = (int(v) for v in answer.strip("()").split(",")[:2])
     screen = s.desktop.grab()
-    # Items are 48 pixels apart from the next one's 48 by their padding: this holds ours alone.
+    # Icons of 48 pixels, with a gap between neighbours: 56 pixels about the middle are ours.
     return screen.crop((x - 28, y, x + 28, screen.height))
+
+
+def plank_item_when(s, uri, predicate, seconds, message):
+    """The dock item's pixels once `predicate` holds for them."""
+    def probe():
+        item = plank_item(s, uri)
+        return predicate(item) and item
+    return wait_for(probe, s.seconds(seconds), message)
 
 
 def settled(probe, seconds, message):
@@ -219,6 +227,23 @@ def settled(probe, seconds, message):
 def differing(image, other):
     return [(i % image.width, i // image.width) for i, (a, b) in
             enumerate(zip(image.getdata(), other.getdata())) if a != b]
+
+
+def icon_distance(image, size, lefts=None):
+    """How far the image is from showing the timer's installed icon of `size` pixels, drawn
+    unscaled: the least mean channel difference over the icon's opaque pixels, at any place
+    (with `lefts`, at those left edges only)."""
+    icon = Image.open(e2e.REPO / f"resources/hicolor/{size}x{size}/apps/ovenbell.png")
+    icon = icon.convert("RGBA")
+    opaque = [(x, y, icon.getpixel((x, y))[:3]) for y in range(size) for x in range(size)
+              if icon.getpixel((x, y))[3] == 255]
+    best = None
+    for top in range(image.height - size + 1):
+        for left in lefts or range(image.width - size + 1):
+            total = sum(abs(a - b) for x, y, colour in opaque
+                        for a, b in zip(image.getpixel((left + x, top + y)), colour))
+            best = total if best is None else min(best, total)
+    return best / (len(opaque) * 3)
 
 
 def light_changes(image, stopped):
@@ -267,26 +292,29 @@ def scenario_plank(s):
     program.focus()
     stopped = settled(lambda: plank_item(s, uri), s.seconds(5), "the dock item never settled")
     crop_saved(s, stopped, "stopped")
+    # The desktop entry's icon from the installed icon theme, at Plank's default size.
+    distance = icon_distance(stopped, 48)
+    check(distance < 4, f"the dock item does not show the timer's icon (off by {distance:.1f})")
 
     program.keys("space")
     program.wait_face(e2e.is_running_face, "Space did not start the countdown")
-    first = wait_for(lambda: (lambda item: light_changes(item, stopped) and item)(
-        plank_item(s, uri)), s.seconds(5), "no progress drawn on the dock item while running")
+    first = plank_item_when(s, uri, lambda item: light_changes(item, stopped), 5,
+                            "no progress drawn on the dock item while running")
     crop_saved(s, first, "running")
     one_matched_item("running")
     time.sleep(s.seconds(3))
     later = plank_item(s, uri)
     crop_saved(s, later, "running-later")
-    changed_rows = {y for _, y in differing(later, first)}
     check(light_changes(later, stopped) > light_changes(first, stopped),
           "the progress on the dock item did not move on with the countdown")
+    changed_rows = {y for _, y in differing(later, first)}
     check(max(changed_rows) - min(changed_rows) < 10,
           f"more than the progress changed on the dock item: rows {sorted(changed_rows)}")
 
     program.keys("space")
     program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
-    wait_for(lambda: not differing(plank_item(s, uri), stopped), s.seconds(5),
-             "the stopped timer's dock item still shows progress")
+    plank_item_when(s, uri, lambda item: not differing(item, stopped), 5,
+                    "the stopped timer's dock item still shows progress")
     check(red_indicator(stopped) == 0, "the indicator is red before expiry")
 
     # About 7 s left: started again, the focus goes elsewhere before it runs out.
@@ -295,8 +323,8 @@ def scenario_plank(s):
     check(red_indicator(plank_item(s, uri)) == 0, "the indicator is red before expiry")
     program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
                       "the countdown did not reach its end", seconds=12)
-    urgent = wait_for(lambda: (lambda item: red_indicator(item) and item)(plank_item(s, uri)),
-                      s.seconds(3), "at expiry the dock item's indicator did not turn urgent")
+    urgent = plank_item_when(s, uri, red_indicator, 3,
+                             "at expiry the dock item's indicator did not turn urgent")
     crop_saved(s, urgent, "expired")
     check(desktop.active_window() != program.window,
           "the timer has the focus: i3 activated it")
@@ -304,8 +332,22 @@ def scenario_plank(s):
     check(red_indicator(plank_item(s, uri)) > 0,
           "6 s after expiry the unseen timer's dock item is no longer urgent")
     program.focus()
-    wait_for(lambda: red_indicator(plank_item(s, uri)) == 0, s.seconds(5),
-             "the dock item stays urgent once the timer has the focus")
+    plank_item_when(s, uri, lambda item: red_indicator(item) == 0, 5,
+                    "the dock item stays urgent once the timer has the focus")
+    # Ended while its progress shows: the next timer's item starts without it.
+    program.keys("Escape")
+    program.expect_exit("Escape")
+    wait_for(lambda: uri not in plank_uris(desktop, "GetTransientApplications")
+             and not desktop.find_window("Ovenbell"), s.seconds(10),
+             "the ended timer's window or dock item stayed")
+    program = s.launch("12")
+    wait_for(lambda: uri in plank_uris(desktop, "GetTransientApplications"), s.seconds(10),
+             "the timer started again is no dock item")
+    program.focus()
+    again = settled(lambda: plank_item(s, uri), s.seconds(5), "the dock item never settled")
+    crop_saved(s, again, "started-again")
+    check(not differing(again, stopped),
+          "the item of a timer started again shows the progress of the one that ended")
     program.keys("Escape")
     program.expect_exit("Escape")
 
@@ -318,28 +360,6 @@ def tint2_button(s, index):
     screen = s.desktop.grab()
     left, top = index * TINT2_BUTTON_WIDTH, screen.height - TINT2_HEIGHT
     return screen.crop((left, top, left + TINT2_BUTTON_WIDTH, screen.height))
-
-
-def icon_on_button():
-    """The timer's 32-pixel icon as the panel draws it: over the button's background."""
-    icon = Image.open(e2e.REPO / "resources/hicolor/32x32/apps/ovenbell.png").convert("RGBA")
-    drawn = Image.new("RGBA", icon.size, TINT2_BUTTON + (255,))
-    drawn.alpha_composite(icon)
-    return drawn.convert("RGB")
-
-
-def icon_distance(button, icon):
-    """The least mean channel difference between the icon and the button's pixels at any
-    place near its left end."""
-    best = None
-    for top in range(0, TINT2_HEIGHT - TINT2_ICON + 1):
-        for left in range(0, 12):
-            part = button.crop((left, top, left + TINT2_ICON, top + TINT2_ICON))
-            total = sum(abs(a - b) for p, q in zip(part.getdata(), icon.getdata())
-                        for a, b in zip(p, q))
-            distance = total / (TINT2_ICON * TINT2_ICON * 3)
-            best = distance if best is None else min(best, distance)
-    return best
 
 
 def title_part(button):
@@ -376,7 +396,7 @@ def scenario_tint2(s):
     ours = settled(lambda: tint2_button(s, 0), s.seconds(5), "the task button never settled")
     crop_saved(s, ours, "button")
     check(background(ours) == TINT2_BUTTON, f"the first task button is {background(ours)}")
-    distance = icon_distance(ours, icon_on_button())
+    distance = icon_distance(ours, TINT2_ICON, lefts=range(12))
     check(distance < 4, f"the task button does not show the timer's icon (off by {distance:.1f})")
 
     # Another window titled "Ovenbell", with no icon of its own: its button's title is drawn
@@ -385,14 +405,18 @@ def scenario_tint2(s):
                                  env=desktop.env(), stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
     s.others.append(reference)
-    theirs = settled(lambda: (lambda b: background(b) == TINT2_BUTTON and b)(tint2_button(s, 1))
-                     or None, s.seconds(10), "no task button for a second window")
+
+    def reference_button():
+        button = tint2_button(s, 1)
+        return button if background(button) == TINT2_BUTTON else None
+
+    theirs = settled(reference_button, s.seconds(10), "no task button for a second window")
     crop_saved(s, theirs, "reference-button")
     check(len({colour for _, colour in title_part(ours).getcolors(1 << 16)}) > 2,
           "the task button shows no title")
     check(list(title_part(ours).getdata()) == list(title_part(theirs).getdata()),
           "the task button's title is not drawn as the title 'Ovenbell' is")
-    check(icon_distance(theirs, icon_on_button()) > distance,
+    check(icon_distance(theirs, TINT2_ICON, lefts=range(12)) > distance,
           "a window without the timer's icon shows it as well")
     reference.terminate()
     reference.wait()

@@ -302,7 +302,8 @@ def scenario_plank(s):
                             "no progress drawn on the dock item while running")
     crop_saved(s, first, "running")
     one_matched_item("running")
-    time.sleep(s.seconds(3))
+    # A quarter of the countdown, whatever the other waits are stretched to.
+    time.sleep(3)
     later = plank_item(s, uri)
     crop_saved(s, later, "running-later")
     check(light_changes(later, stopped) > light_changes(first, stopped),
@@ -372,8 +373,10 @@ def background(button):
 
 
 def colours_seen(s, seconds):
+    """The colours the timer's button takes over `seconds`, which the panel's own blinking
+    paces: not stretched with the other waits."""
     seen = set()
-    deadline = time.monotonic() + s.seconds(seconds)
+    deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         seen.add(background(tint2_button(s, 0)))
         time.sleep(0.2)

@@ -385,8 +385,8 @@ def colours_seen(s, seconds):
 
 def scenario_tint2(s):
     """The timer's task button shows its icon and the title "Ovenbell" (drawn as for another
-    window of that title); at expiry, unfocused, it blinks urgent, and still does 6 s later,
-    until the timer has the focus."""
+    window of that title), and the About box's its icon too; at expiry, unfocused, it blinks
+    urgent, and still does 6 s later, until the timer has the focus."""
     desktop = s.desktop
     config = desktop.home / "tint2rc"
     config.write_text(TINT2_CONFIG)
@@ -424,6 +424,19 @@ def scenario_tint2(s):
     reference.terminate()
     reference.wait()
     s.others.remove(reference)
+
+    # The About box, a window of its own on the panel, shows the timer's icon too.
+    program.keys("F1")
+    box = wait_for(lambda: desktop.find_window("Ovenbell - About"), s.seconds(10),
+                   "F1 did not open the About box")[0]
+    boxes = settled(lambda: tint2_button(s, 1), s.seconds(5), "the box's button never settled")
+    crop_saved(s, boxes, "about-button")
+    check(icon_distance(boxes, TINT2_ICON, lefts=range(12)) < 4,
+          "the About box's task button does not show the timer's icon")
+    desktop.activate(box)
+    desktop.xdotool("key", "Return")
+    wait_for(lambda: not desktop.find_window("Ovenbell - About"), s.seconds(10),
+             "Enter did not close the About box")
 
     program.keys("space")
     open_busy_window(s)

@@ -168,4 +168,13 @@ const IconImage* FindIcon(HICON icon) {
     return nullptr;
 }
 
+const IconImage* ShownIcon(HICON own) {
+    if (own != nullptr) return FindIcon(own);
+    const LoadedIcon* first = nullptr;
+    for (const auto& loaded : Loaded()) {
+        if (first == nullptr || loaded->id < first->id) first = loaded.get();
+    }
+    return first == nullptr ? nullptr : &first->image;
+}
+
 }  // namespace standin

@@ -29,5 +29,9 @@ IconImage ScaledIcon(const IconImage& icon, int width, int height);
 HICON ProgramIcon(unsigned id);
 // The pixels behind a handle from ProgramIcon; null for any other handle.
 const IconImage* FindIcon(HICON icon);
+// What the desktop shows for a window whose class has `own`: its pixels, or for a window without
+// an icon of its own (a message box) the program's first icon, the one with the lowest number, as
+// the platform's shell shows the executable's icon then. Null when the program has none.
+const IconImage* ShownIcon(HICON own);
 
 }  // namespace standin

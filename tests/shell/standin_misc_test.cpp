@@ -148,6 +148,14 @@ TEST(StandInIcons, ProgramIconDecodesTopRowFirstAndOtherNamesHaveNone) {
     EXPECT_EQ(standin::FindIcon(reinterpret_cast<HICON>(module)), nullptr);
 }
 
+// A message box's class has no icon; its taskbar button shows the program's, not a blank one.
+TEST(StandInIcons, AWindowWithoutAnIconOfItsOwnShowsTheProgramsIcon) {
+    const HICON own = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(104));
+    ASSERT_NE(standin::FindIcon(own), nullptr);
+    EXPECT_EQ(standin::ShownIcon(own), standin::FindIcon(own));
+    EXPECT_EQ(standin::ShownIcon(nullptr), standin::FindIcon(own));
+}
+
 TEST(StandInIcons, DamagedIcoFilesDecodeToNothing) {
     ASSERT_GE(standin::embeddedIconCount, 1u);
     const standin::EmbeddedIcon& embedded = standin::embeddedIcons[0];

@@ -180,7 +180,7 @@ class X11Host final : public Host {
         if ((window.style & WS_CAPTION) == WS_CAPTION) {
             AskForPlainCaption(native, (window.style & WS_SYSMENU) != 0);
         }
-        if (const IconImage* icon = FindIcon(window.windowClass.icon)) {
+        if (const IconImage* icon = ShownIcon(window.windowClass.icon)) {
             SetIcon(native, *icon, window.scale);
         }
         return true;

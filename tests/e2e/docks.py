@@ -1,0 +1,495 @@
+#!/usr/bin/python3
+"""The installed timer in real docks and taskbars, checked on what they show: Plank (with
+bamfdaemon, which matches windows to desktop entries) and the tint2 panel, each on a virtual X
+display of its own with i3, which neither activates a window that asks for it nor marks it, so
+that what the dock shows at expiry is the timer's own request for attention.
+
+    dbus-run-session -- tests/e2e/docks.py --launch PREFIX/bin/ovenbell [--only plank]
+
+PREFIX is where `cmake --install` put the program: its share/ holds the desktop entry and the
+icons the docks look for. Every dock and helper runs with a private home, configuration, cache
+and runtime folder. Uses tests/e2e/e2e.py's display and driver; needs i3, plank, bamfdaemon,
+tint2, gdbus and xmessage besides.
+"""
+
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+import e2e
+from e2e import Failure, check, run, wait_for
+
+# No bar; a window that asks to be activated is neither focused nor marked urgent by i3; the busy
+# window floats where it is put, as the timer does.
+I3_CONFIG = """# i3 config file (v4)
+font pango:monospace 8
+focus_on_window_activation none
+for_window [title="^Busy window$"] floating enable
+"""
+
+# Plank's settings (GLib's keyfile backend): the dock always shown, so its items stay in sight, and
+# at the screen's left end, where i3 puts a dock whatever it asks, so that the places Plank gives
+# for its items are where they are.
+PLANK_SETTINGS = "[net/launchpad/plank/docks/dock1]\nhide-mode='none'\nalignment='start'\n"
+
+# A panel of task buttons only, 40 pixels high at the bottom: each button 160 wide, its icon
+# 32 pixels (the size of the window's own icon, drawn unscaled), its title in white; a normal
+# and a focused button look alike, an urgent one is red and blinks for as long as it asks.
+TINT2_HEIGHT = 40
+TINT2_BUTTON_WIDTH = 160
+TINT2_BUTTON = (0x40, 0x40, 0x40)
+TINT2_URGENT = (0xC0, 0x00, 0x00)
+TINT2_CONFIG = f"""# panel
+rounded = 0
+border_width = 0
+background_color = #202020 100
+border_color = #000000 0
+# task button
+rounded = 0
+border_width = 0
+background_color = #404040 100
+border_color = #000000 0
+# urgent task button
+rounded = 0
+border_width = 0
+background_color = #c00000 100
+border_color = #000000 0
+
+panel_items = T
+panel_size = 100% {TINT2_HEIGHT}
+panel_margin = 0 0
+panel_padding = 0 0 0
+panel_background_id = 1
+panel_position = bottom center horizontal
+panel_layer = top
+wm_menu = 0
+panel_dock = 0
+autohide = 0
+strut_policy = follow_size
+disable_transparency = 1
+taskbar_mode = single_desktop
+taskbar_padding = 0 0 0
+taskbar_background_id = 0
+taskbar_name = 0
+task_text = 1
+task_icon = 1
+task_centered = 0
+urgent_nb_of_blink = 100000
+task_maximum_size = {TINT2_BUTTON_WIDTH} {TINT2_HEIGHT}
+task_padding = 4 4 4
+task_font = sans 10
+task_font_color = #ffffff 100
+task_active_font_color = #ffffff 100
+task_urgent_font_color = #ffffff 100
+task_background_id = 2
+task_active_background_id = 2
+task_urgent_background_id = 3
+task_iconified_background_id = 2
+tooltip = 0
+"""
+TINT2_ICON = 32
+
+
+class DockDesktop(e2e.Desktop):
+    """Xvfb with i3, and a private home for everything started on it: the program finds its
+    installed prefix first on the PATH and in XDG_DATA_DIRS, as the docks do."""
+
+    def __init__(self, prefix, home):
+        self.prefix = prefix
+        self.home = home
+        for name in ("home", "config", "cache", "runtime", "config/glib-2.0/settings"):
+            (home / name).mkdir(parents=True, exist_ok=True)
+        os.chmod(home / "runtime", 0o700)
+        (home / "i3config").write_text(I3_CONFIG)
+        (home / "config/glib-2.0/settings/keyfile").write_text(PLANK_SETTINGS)
+        self.log = open(home / "helpers.log", "w")
+        super().__init__(None, start_window_manager=DockDesktop.start_i3)
+
+    def env(self):
+        home = self.home
+        data_dirs = os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"
+        return dict(super().env(), HOME=str(home / "home"), XDG_CONFIG_HOME=str(home / "config"),
+                    XDG_CACHE_HOME=str(home / "cache"), XDG_RUNTIME_DIR=str(home / "runtime"),
+                    XDG_DATA_DIRS=f"{self.prefix / 'share'}:{data_dirs}",
+                    PATH=f"{self.prefix / 'bin'}:{os.environ['PATH']}",
+                    # Settings in the private keyfile, no accessibility bus started by a toolkit.
+                    GSETTINGS_BACKEND="keyfile", NO_AT_BRIDGE="1")
+
+    def start_i3(self):
+        self.start_helper(["i3", "-c", str(self.home / "i3config")])
+        wait_for(lambda: run(["wmctrl", "-m"], env=self.env()).returncode == 0, 20,
+                 "i3 did not start")
+
+    def start_helper(self, command):
+        """A dock or its helper, ended with the display."""
+        check(shutil.which(command[0]) is not None, f"{command[0]} is not installed")
+        process = subprocess.Popen(command, env=self.env(), stdout=self.log, stderr=self.log)
+        self.processes.append(process)
+        return process
+
+    def close(self):
+        super().close()
+        self.log.close()
+
+
+def bus_call(desktop, destination, path, method, *arguments):
+    """A method call on the session bus; its answer as gdbus prints it, or None on an error."""
+    result = run(["gdbus", "call", "--session", "--dest", destination, "--object-path", path,
+                  "--method", method, *arguments], env=desktop.env())
+    return result.stdout.strip() if result.returncode == 0 else None
+
+
+def has_owner(desktop, name):
+    answer = bus_call(desktop, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                      "org.freedesktop.DBus.NameHasOwner", name)
+    return answer == "(true,)"
+
+
+def crop_saved(scenario, image, name):
+    image.resize((image.width * 4, image.height * 4), Image.NEAREST).save(
+        scenario.options.out / f"{scenario.name}-{name}.png")
+
+
+def open_busy_window(scenario):
+    """Another program's window, activated as the user would: the timer loses the focus."""
+    other, _ = e2e.start_other_window(scenario.desktop, scenario.seconds, "Busy window",
+                                      "200x100+600+100")
+    scenario.others.append(other)
+
+
+class Scenario(e2e.Scenario):
+    def __init__(self, name, options, desktop):
+        super().__init__(name, options, desktop)
+        self.others = []
+
+    def cleanup(self):
+        super().cleanup()
+        for other in self.others:
+            other.terminate()
+            other.wait()
+        self.others.clear()
+
+
+# --- Plank -----------------------------------------------------------------------------------
+
+PLANK = ("net.launchpad.plank", "/net/launchpad/plank/dock1", "net.launchpad.plank.Items")
+
+
+def plank_call(desktop, method, *arguments):
+    destination, path, interface = PLANK
+    return bus_call(desktop, destination, path, f"{interface}.{method}", *arguments)
+
+
+def plank_uris(desktop, method):
+    return re.findall(r"'([^']*)'", plank_call(desktop, method) or "")
+
+
+def plank_item(s, uri):
+    """The screen pixels of the dock item for `uri`: its icon, what is drawn on it and its
+    indicator below, between its neighbours."""
+    answer = plank_call(s.desktop, "GetHoverPosition", uri)
+    check(answer is not None, f"Plank has no item for {uri}")
+    x, y = (int(v) for v in answer.strip("()").split(",")[:2])
+    screen = s.desktop.grab()
+    # Icons of 48 pixels, with a gap between neighbours: 56 pixels about the middle are ours.
+    return screen.crop((x - 28, y, x + 28, screen.height))
+
+
+def plank_item_when(s, uri, predicate, seconds, message):
+    """The dock item's pixels once `predicate` holds for them."""
+    def probe():
+        item = plank_item(s, uri)
+        return predicate(item) and item
+    return wait_for(probe, s.seconds(seconds), message)
+
+
+def settled(probe, seconds, message):
+    """The first value `probe` gives twice in a row, animations over."""
+    last = [None]
+
+    def same_twice():
+        now = probe()
+        same = now is not None and last[0] is not None and list(now.getdata()) == list(
+            last[0].getdata())
+        last[0] = now
+        return same and now
+
+    return wait_for(same_twice, seconds, message, interval=0.3)
+
+
+def differing(image, other):
+    return [(i % image.width, i // image.width) for i, (a, b) in
+            enumerate(zip(image.getdata(), other.getdata())) if a != b]
+
+
+def icon_distance(image, size, lefts=None):
+    """How far the image is from showing the timer's installed icon of `size` pixels, drawn
+    unscaled: the least mean channel difference over the icon's opaque pixels, at any place
+    (with `lefts`, at those left edges only)."""
+    icon = Image.open(e2e.REPO / f"resources/hicolor/{size}x{size}/apps/ovenbell.png")
+    icon = icon.convert("RGBA")
+    opaque = [(x, y, icon.getpixel((x, y))[:3]) for y in range(size) for x in range(size)
+              if icon.getpixel((x, y))[3] == 255]
+    best = None
+    for top in range(image.height - size + 1):
+        for left in lefts or range(image.width - size + 1):
+            total = sum(abs(a - b) for x, y, colour in opaque
+                        for a, b in zip(image.getpixel((left + x, top + y)), colour))
+            best = total if best is None else min(best, total)
+    return best / (len(opaque) * 3)
+
+
+def light_changes(image, stopped):
+    """Pixels drawn light where the stopped item has something else: the filled part of
+    Plank's progress bar."""
+    return sum(1 for x, y in differing(image, stopped) if min(image.getpixel((x, y))) >= 190)
+
+
+def red_indicator(image):
+    """Pixels of a red indicator in the rows under the icon: Plank shifts the hue of the
+    running indicator of an urgent item, blue in its default theme, to red."""
+    rows = image.crop((0, image.height - 8, image.width, image.height))
+    return sum(1 for r, g, b in rows.getdata() if r >= 150 and r - max(g, b) >= 80)
+
+
+def scenario_plank(s):
+    """The running timer is one dock item, matched to the installed desktop entry; while the
+    countdown runs Plank draws its progress on the item, moving on with the time; stopped, the
+    item is as before; at expiry, unfocused, the item's indicator turns urgent and stays so."""
+    desktop = s.desktop
+    desktop.start_helper(["/usr/libexec/bamf/bamfdaemon"])
+    wait_for(lambda: has_owner(desktop, "org.ayatana.bamf"), s.seconds(20),
+             "bamfdaemon did not take its name on the bus")
+    desktop.start_helper(["plank"])
+    wait_for(lambda: plank_call(desktop, "GetCount"), s.seconds(20),
+             "Plank did not answer on the bus")
+    uri = (desktop.prefix / "share/applications/ovenbell.desktop").resolve().as_uri()
+
+    program = s.launch("12")
+
+    def one_matched_item(when):
+        transient = plank_uris(desktop, "GetTransientApplications")
+        persistent = plank_uris(desktop, "GetPersistentApplications")
+        count = int((plank_call(desktop, "GetCount") or "(0,)").strip("(,)"))
+        check(transient.count(uri) == 1,
+              f"{when}: Plank's running items are {transient}, not one for {uri}")
+        # A window not matched to any desktop entry is an item of its own that no list names;
+        # the progress would then come as a second item, for the desktop entry.
+        check(count == len(transient) + len(persistent),
+              f"{when}: {count} dock items, of which only {len(transient) + len(persistent)} "
+              "are matched to a desktop entry")
+
+    wait_for(lambda: uri in plank_uris(desktop, "GetTransientApplications"), s.seconds(10),
+             f"the timer's window did not become a dock item for {uri}")
+    one_matched_item("stopped")
+    program.focus()
+    stopped = settled(lambda: plank_item(s, uri), s.seconds(5), "the dock item never settled")
+    crop_saved(s, stopped, "stopped")
+    # The desktop entry's icon from the installed icon theme, at Plank's default size.
+    distance = icon_distance(stopped, 48)
+    check(distance < 4, f"the dock item does not show the timer's icon (off by {distance:.1f})")
+
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    first = plank_item_when(s, uri, lambda item: light_changes(item, stopped), 5,
+                            "no progress drawn on the dock item while running")
+    crop_saved(s, first, "running")
+    one_matched_item("running")
+    # A quarter of the countdown, whatever the other waits are stretched to.
+    time.sleep(3)
+    later = plank_item(s, uri)
+    crop_saved(s, later, "running-later")
+    check(light_changes(later, stopped) > light_changes(first, stopped),
+          "the progress on the dock item did not move on with the countdown")
+    changed_rows = {y for _, y in differing(later, first)}
+    check(max(changed_rows) - min(changed_rows) < 10,
+          f"more than the progress changed on the dock item: rows {sorted(changed_rows)}")
+
+    program.keys("space")
+    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
+    plank_item_when(s, uri, lambda item: not differing(item, stopped), 5,
+                    "the stopped timer's dock item still shows progress")
+    check(red_indicator(stopped) == 0, "the indicator is red before expiry")
+
+    # About 7 s left: started again, the focus goes elsewhere before it runs out.
+    program.keys("space")
+    open_busy_window(s)
+    check(red_indicator(plank_item(s, uri)) == 0, "the indicator is red before expiry")
+    program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
+                      "the countdown did not reach its end", seconds=12)
+    urgent = plank_item_when(s, uri, red_indicator, 3,
+                             "at expiry the dock item's indicator did not turn urgent")
+    crop_saved(s, urgent, "expired")
+    check(desktop.active_window() != program.window,
+          "the timer has the focus: i3 activated it")
+    time.sleep(s.seconds(6))
+    check(red_indicator(plank_item(s, uri)) > 0,
+          "6 s after expiry the unseen timer's dock item is no longer urgent")
+    program.focus()
+    plank_item_when(s, uri, lambda item: red_indicator(item) == 0, 5,
+                    "the dock item stays urgent once the timer has the focus")
+    # Ended while its progress shows: the next timer's item starts without it.
+    program.keys("Escape")
+    program.expect_exit("Escape")
+    wait_for(lambda: uri not in plank_uris(desktop, "GetTransientApplications")
+             and not desktop.find_window("Ovenbell"), s.seconds(10),
+             "the ended timer's window or dock item stayed")
+    program = s.launch("12")
+    wait_for(lambda: uri in plank_uris(desktop, "GetTransientApplications"), s.seconds(10),
+             "the timer started again is no dock item")
+    program.focus()
+    again = settled(lambda: plank_item(s, uri), s.seconds(5), "the dock item never settled")
+    crop_saved(s, again, "started-again")
+    check(not differing(again, stopped),
+          "the item of a timer started again shows the progress of the one that ended")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
+# --- tint2 -----------------------------------------------------------------------------------
+
+
+def tint2_button(s, index):
+    """The index-th task button of the panel, in the order the windows came."""
+    screen = s.desktop.grab()
+    left, top = index * TINT2_BUTTON_WIDTH, screen.height - TINT2_HEIGHT
+    return screen.crop((left, top, left + TINT2_BUTTON_WIDTH, screen.height))
+
+
+def title_part(button):
+    return button.crop((TINT2_ICON + 8, 0, TINT2_BUTTON_WIDTH, TINT2_HEIGHT))
+
+
+def background(button):
+    """The button's colour right of its title."""
+    return button.getpixel((TINT2_BUTTON_WIDTH - 3, TINT2_HEIGHT // 2))
+
+
+def colours_seen(s, seconds):
+    """The colours the timer's button takes over `seconds`, which the panel's own blinking
+    paces: not stretched with the other waits."""
+    seen = set()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        seen.add(background(tint2_button(s, 0)))
+        time.sleep(0.2)
+    return seen
+
+
+def scenario_tint2(s):
+    """The timer's task button shows its icon and the title "Ovenbell" (drawn as for another
+    window of that title), and the About box's its icon too; at expiry, unfocused, it blinks
+    urgent, and still does 6 s later, until the timer has the focus."""
+    desktop = s.desktop
+    config = desktop.home / "tint2rc"
+    config.write_text(TINT2_CONFIG)
+    desktop.start_helper(["tint2", "-c", str(config)])
+    wait_for(lambda: desktop.xdotool("search", "--classname", "tint2").strip(), s.seconds(20),
+             "tint2 showed no panel")
+
+    program = s.launch("8")
+    program.focus()
+    ours = settled(lambda: tint2_button(s, 0), s.seconds(5), "the task button never settled")
+    crop_saved(s, ours, "button")
+    check(background(ours) == TINT2_BUTTON, f"the first task button is {background(ours)}")
+    distance = icon_distance(ours, TINT2_ICON, lefts=range(12))
+    check(distance < 4, f"the task button does not show the timer's icon (off by {distance:.1f})")
+
+    # Another window titled "Ovenbell", with no icon of its own: its button's title is drawn
+    # as the timer's must be.
+    reference = subprocess.Popen(["xmessage", "-title", "Ovenbell", "reference"],
+                                 env=desktop.env(), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+    s.others.append(reference)
+
+    def reference_button():
+        button = tint2_button(s, 1)
+        return button if background(button) == TINT2_BUTTON else None
+
+    theirs = settled(reference_button, s.seconds(10), "no task button for a second window")
+    crop_saved(s, theirs, "reference-button")
+    check(len({colour for _, colour in title_part(ours).getcolors(1 << 16)}) > 2,
+          "the task button shows no title")
+    check(list(title_part(ours).getdata()) == list(title_part(theirs).getdata()),
+          "the task button's title is not drawn as the title 'Ovenbell' is")
+    check(icon_distance(theirs, TINT2_ICON, lefts=range(12)) > distance,
+          "a window without the timer's icon shows it as well")
+    reference.terminate()
+    reference.wait()
+    s.others.remove(reference)
+
+    # The About box, a window of its own on the panel, shows the timer's icon too.
+    program.keys("F1")
+    box = wait_for(lambda: desktop.find_window("Ovenbell - About"), s.seconds(10),
+                   "F1 did not open the About box")[0]
+    boxes = settled(lambda: tint2_button(s, 1), s.seconds(5), "the box's button never settled")
+    crop_saved(s, boxes, "about-button")
+    check(icon_distance(boxes, TINT2_ICON, lefts=range(12)) < 4,
+          "the About box's task button does not show the timer's icon")
+    desktop.activate(box)
+    desktop.xdotool("key", "Return")
+    wait_for(lambda: not desktop.find_window("Ovenbell - About"), s.seconds(10),
+             "Enter did not close the About box")
+
+    program.keys("space")
+    open_busy_window(s)
+    check(colours_seen(s, 2) == {TINT2_BUTTON}, "the task button changed before expiry")
+    program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
+                      "the countdown did not reach its end", seconds=10)
+    check(desktop.active_window() != program.window, "the timer has the focus: i3 activated it")
+    seen = colours_seen(s, 3)
+    crop_saved(s, tint2_button(s, 0), "expired")
+    check(seen == {TINT2_BUTTON, TINT2_URGENT},
+          f"at expiry the task button did not blink urgent: its colours {sorted(seen)}")
+    time.sleep(s.seconds(6))
+    check(TINT2_URGENT in colours_seen(s, 3),
+          "6 s after expiry the unseen timer's task button no longer blinks")
+    program.focus()
+    time.sleep(s.seconds(1.5))
+    check(colours_seen(s, 2.5) == {TINT2_BUTTON},
+          "the task button still blinks once the timer has the focus")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
+DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2}
+
+
+def main():
+    options, names = e2e.scenario_options(__doc__, "e2e-docks", DOCKS, what="docks")
+    prefix = pathlib.Path(options.launch).resolve().parent.parent
+    if not (prefix / "share/applications/ovenbell.desktop").is_file():
+        print(f"no desktop entry under {prefix}: --launch names an installed ovenbell")
+        return 1
+
+    passed = failed = 0
+    for name in names:
+        home = pathlib.Path(tempfile.mkdtemp(prefix="ovenbell-docks-"))
+        desktop = None
+        try:
+            desktop = DockDesktop(prefix, home)
+            one = e2e.run_scenarios([name], desktop, lambda n: (Scenario(n, options, desktop),
+                                                                DOCKS[n]), options.out)
+        except Failure as error:
+            one = (0, 1)
+            print(f"FAIL {name}: {error}", flush=True)
+        finally:
+            if desktop is not None:
+                desktop.close()
+                shutil.copy(home / "helpers.log", options.out / f"{name}-helpers.log")
+            shutil.rmtree(home, ignore_errors=True)
+        passed, failed = passed + one[0], failed + one[1]
+    print(f"screenshots in {options.out}")
+    print(f"docks: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -6,6 +6,8 @@
 // message loop's wait through one epoll descriptor.
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
 #include <glib-object.h>
 #include <glib.h>
 #include <sys/epoll.h>
@@ -441,6 +443,53 @@ const gchar* ToolkitVersion() {
     return OVENBELL_VERSION;
 }
 
+// --- The bridge's first words ------------------------------------------------------------------
+
+// The bridge drops every event until the registry has told it which are listened to, which it
+// asks once the registry has answered its registration (sent in the main context's first
+// dispatch); a window that had the focus before that would never be told. The registry answers
+// in turn on the bridge's connection, so once two round trips of our own to it, the second sent
+// after the first came back, are back, the bridge has its answers.
+class BridgeListening {
+  public:
+    bool Ready() const { return ready_; }
+
+    void Dispatched() {
+        if (sent_ == 0) Ping();
+    }
+
+  private:
+    void Ping() {
+        ++sent_;
+        DBusMessage* ping = dbus_message_new_method_call(
+            "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.freedesktop.DBus.Peer",
+            "Ping");
+        DBusPendingCall* pending = nullptr;
+        const bool sent =
+            ping != nullptr &&
+            dbus_connection_send_with_reply(atspi_get_a11y_bus(), ping, &pending, 5000) &&
+            pending != nullptr;
+        if (ping != nullptr) dbus_message_unref(ping);
+        // A registry that is not there or does not answer holds nothing up.
+        if (!sent || !dbus_pending_call_set_notify(pending, Answered, this, nullptr)) {
+            ready_ = true;
+        }
+    }
+
+    static void Answered(DBusPendingCall* pending, void* self) {
+        dbus_pending_call_unref(pending);
+        auto* listening = static_cast<BridgeListening*>(self);
+        if (listening->sent_ < 2) {
+            listening->Ping();
+        } else {
+            listening->ready_ = true;
+        }
+    }
+
+    int sent_ = 0;
+    bool ready_ = false;
+};
+
 // --- GLib's main context in the message loop's wait ----------------------------------------------
 
 class AtkModule final : public standin::accessibility::Module {
@@ -457,7 +506,7 @@ class AtkModule final : public standin::accessibility::Module {
     bool Usable() const { return epoll_ >= 0; }
 
     void Prepare() override {
-        Sync(program->Turn());
+        if (listening_.Ready()) Sync(program->Turn());
         g_main_context_prepare(context_, &priority_);
         gint count = 0;
         while ((count = g_main_context_query(context_, priority_, &timeout_, fds_.data(),
@@ -485,6 +534,7 @@ class AtkModule final : public standin::accessibility::Module {
         }
         if (g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(used_))) {
             g_main_context_dispatch(context_);
+            listening_.Dispatched();
         }
     }
 
@@ -511,6 +561,7 @@ class AtkModule final : public standin::accessibility::Module {
         watched_ = std::move(wanted);
     }
 
+    BridgeListening listening_;
     GMainContext* context_;
     int epoll_;
     gint priority_ = 0;

@@ -1,8 +1,9 @@
 // The accessibility module (ovenbell-accessibility.so): the program's windows as ATK objects,
 // put on the desktop's accessibility bus by ATK's AT-SPI bridge (at-spi2-atk). The application
-// holds a frame for the timer, with the timer's words and a live status for what is announced,
-// and a dialog for each message box, with its text and its button; each but the status has its
-// place on the screen. GLib's main context, where the bridge does its bus work, runs in the
+// holds a frame for the timer, with the timer's words and a live status for what is announced
+// (and in it a notification that shows each announcement), and a dialog for each message box,
+// with its text and its button; each but the status and its notification has its place on the
+// screen. GLib's main context, where the bridge does its bus work, runs in the
 // message loop's wait through one epoll descriptor.
 #include <atk-bridge.h>
 #include <atk/atk.h>
@@ -322,6 +323,7 @@ struct WindowObjects {
     AtkObject* focus = nullptr;
     // Where announcements go; none in a box.
     AtkObject* status = nullptr;
+    AtkObject* notification = nullptr;
     bool focused = false;
 };
 
@@ -355,11 +357,17 @@ WindowObjects MakeWindow(const WindowReading& reading) {
         made.status = MakeNode(ovenbell_text_get_type(), ATK_ROLE_STATUSBAR, "", made.window);
         NodeOf(made.status).attributes = {
             {"live", "assertive"}, {"container-live", "assertive"}, {"atomic", "true"}};
+        // Readers that follow no live region outside a web page (Orca 43, say) speak a
+        // notification each time it shows, whichever window has the focus.
+        made.notification =
+            MakeNode(ovenbell_node_get_type(), ATK_ROLE_NOTIFICATION, "", made.status);
+        std::erase(NodeOf(made.notification).states, ATK_STATE_SHOWING);
     }
     return made;
 }
 
-void Announce(AtkObject* status, const std::string& announcement) {
+void Announce(const WindowObjects& objects, const std::string& announcement) {
+    AtkObject* status = objects.status;
     Node& node = NodeOf(status);
     const std::string old = node.text;
     node.text = announcement;
@@ -370,6 +378,11 @@ void Announce(AtkObject* status, const std::string& announcement) {
     g_signal_emit_by_name(status, "text-insert", 0,
                           static_cast<gint>(g_utf8_strlen(announcement.c_str(), -1)),
                           announcement.c_str());
+    // Hidden, renamed (readers keep names until told), shown again.
+    SetState(objects.notification, ATK_STATE_SHOWING, false);
+    NodeOf(objects.notification).name = announcement;
+    g_object_notify(G_OBJECT(objects.notification), "accessible-name");
+    SetState(objects.notification, ATK_STATE_SHOWING, true);
 }
 
 void Focus(WindowObjects& objects, bool focused) {
@@ -426,7 +439,7 @@ void Sync(const std::vector<WindowReading>& readings) {
             g_object_notify(G_OBJECT(objects.focus), "accessible-name");
         }
         if (!reading.announcement.empty() && objects.status != nullptr) {
-            Announce(objects.status, reading.announcement);
+            Announce(objects, reading.announcement);
         }
     }
 }

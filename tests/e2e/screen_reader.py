@@ -285,6 +285,29 @@ def scenario_expiry_spoken_once(s):
     program.expect_exit("Escape")
 
 
+def scenario_expiry_spoken_from_behind(s):
+    """A 3-second countdown runs out while another program's window has the focus: Orca says
+    that the time is up, once, and, as the timer comes to the front with the focus, its window
+    and its words in the overtime."""
+    program = s.launch("3")
+    said(s, timer_words(r".*"), 10, "the timer's words at the start")
+    program.keys("Return")
+    said(s, r"Started, 0:03 left, ends at \d\d:\d\d\.?", 5, "the start")
+    other = start_accessible_window(s)
+    try:
+        said(s, r"Time is up, 0:0\d overtime\.?", 10, "the expiry")
+        said(s, FRAME, 10, "the frame's name when the timer came to the front")
+        said(s, timer_words(r"0:0\d overtime, running, ended at \d\d:\d\d"), 10,
+             "the timer's words in the overtime")
+        time.sleep(s.seconds(3))
+        expired = [u for u in s.orca.since() if u.startswith("Time is up")]
+        check(len(expired) == 1, f"the expiry was said {len(expired)} times: {s.orca.since()}")
+    finally:
+        stop(other)
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
 def scenario_about_box_spoken(s):
     """F1: Orca says the About box as a dialog with its name and text, then its OK button;
     closed with Enter, the focus is back on the timer and Orca says its words."""
@@ -292,8 +315,8 @@ def scenario_about_box_spoken(s):
     said(s, timer_words(r".*"), 10, "the timer's words at the start")
     s.orca.mark()
     program.keys("F1")
-    said(s, r"Ovenbell - About dialog Ovenbell countdown timer.*", 10,
-         "the About box as a dialog with its text")
+    said(s, r"Ovenbell - About dialog Ovenbell countdown timer, by the Ovenbell team, 2026\.?",
+         10, "the About box as a dialog with its text")
     said(s, r"OK push button\.?", 10, "the About box's button")
     s.orca.mark()
     about = s.desktop.find_window("Ovenbell - About")
@@ -311,6 +334,7 @@ SCENARIOS = {
     "focus_speaks_the_words": scenario_focus_speaks_the_words,
     "start_and_stop_spoken": scenario_start_and_stop_spoken,
     "expiry_spoken_once": scenario_expiry_spoken_once,
+    "expiry_spoken_from_behind": scenario_expiry_spoken_from_behind,
     "about_box_spoken": scenario_about_box_spoken,
 }
 

@@ -14,6 +14,7 @@ import datetime
 import os
 import pathlib
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -36,7 +37,11 @@ class AccessibilityBus:
     the registry on it), with the desktop's accessibility status set as a desktop sets it."""
 
     def __init__(self):
+        # Its socket in a runtime folder of its own: in the shared one (or ~/.cache without
+        # one), another session's launcher may take the same name, or remove it as it ends.
+        self.runtime = tempfile.mkdtemp(prefix="ovenbell-a11y-")
         self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"],
+                                         env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime),
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: self.call("org.a11y.Bus.GetAddress"), 20,
                  "the accessibility bus did not start")
@@ -60,6 +65,7 @@ class AccessibilityBus:
         except subprocess.TimeoutExpired:
             self.launcher.kill()
             self.launcher.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class Reader:

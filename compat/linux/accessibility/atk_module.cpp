@@ -474,17 +474,20 @@ class BridgeListening {
   private:
     void Ping() {
         ++sent_;
-        DBusMessage* ping = dbus_message_new_method_call(
-            "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.freedesktop.DBus.Peer",
-            "Ping");
+        DBusConnection* bus = atspi_get_a11y_bus();
+        DBusMessage* ping =
+            dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                         "org.freedesktop.DBus.Peer", "Ping");
         DBusPendingCall* pending = nullptr;
-        const bool sent =
-            ping != nullptr &&
-            dbus_connection_send_with_reply(atspi_get_a11y_bus(), ping, &pending, 5000) &&
-            pending != nullptr;
+        if (bus != nullptr && ping != nullptr) {
+            dbus_connection_send_with_reply(bus, ping, &pending, 5000);
+        }
         if (ping != nullptr) dbus_message_unref(ping);
-        // A registry that is not there or does not answer holds nothing up.
-        if (!sent || !dbus_pending_call_set_notify(pending, Answered, this, nullptr)) {
+        // A registry that is not there, or does not answer in time, holds nothing up.
+        if (pending == nullptr) {
+            ready_ = true;
+        } else if (!dbus_pending_call_set_notify(pending, Answered, this, nullptr)) {
+            dbus_pending_call_unref(pending);
             ready_ = true;
         }
     }

@@ -188,7 +188,8 @@ def said(s, pattern, seconds, what):
 
 
 def end_of(utterance):
-    return re.search(r"(\d\d:\d\d)\.?$", utterance).group(1)
+    """The end time an utterance says."""
+    return re.search(r"ends? at (\d\d:\d\d)", utterance).group(1)
 
 
 # What Orca says of the timer's window when it gets the focus: the frame's name and role, then
@@ -226,7 +227,7 @@ def scenario_focus_speaks_the_words(s):
     said(s, FRAME, 10, "the frame's name at the start")
     words = said(s, timer_words(r"1:30 left, stopped, would end at \d\d:\d\d"), 10,
                  "the timer's words at the start")
-    check(end_of(words.removesuffix(" timer.")) in end_times(90, before, after),
+    check(end_of(words) in end_times(90, before, after),
           f"the words at the start: {words!r}")
 
     other = start_accessible_window(s)
@@ -286,13 +287,13 @@ def scenario_expiry_spoken_once(s):
 
 
 def scenario_expiry_spoken_from_behind(s):
-    """A 3-second countdown runs out while another program's window has the focus: Orca says
+    """A 5-second countdown runs out while another program's window has the focus: Orca says
     that the time is up, once, and, as the timer comes to the front with the focus, its window
     and its words in the overtime."""
-    program = s.launch("3")
+    program = s.launch("5")
     said(s, timer_words(r".*"), 10, "the timer's words at the start")
     program.keys("Return")
-    said(s, r"Started, 0:03 left, ends at \d\d:\d\d\.?", 5, "the start")
+    said(s, r"Started, 0:05 left, ends at \d\d:\d\d\.?", 5, "the start")
     other = start_accessible_window(s)
     try:
         said(s, r"Time is up, 0:0\d overtime\.?", 10, "the expiry")

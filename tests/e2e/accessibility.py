@@ -38,10 +38,12 @@ class AccessibilityBus:
 
     def __init__(self):
         # Its socket in a runtime folder of its own: in the shared one (or ~/.cache without
-        # one), another session's launcher may take the same name, or remove it as it ends.
+        # one), another session's launcher may take the same name, or remove it as it ends. The
+        # status it keeps in GSettings stays in memory, out of the user's dconf database.
         self.runtime = tempfile.mkdtemp(prefix="ovenbell-a11y-")
         self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"],
-                                         env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime),
+                                         env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime,
+                                                  GSETTINGS_BACKEND="memory"),
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: self.call("org.a11y.Bus.GetAddress"), 20,
                  "the accessibility bus did not start")

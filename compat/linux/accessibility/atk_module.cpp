@@ -3,8 +3,8 @@
 // holds a frame for the timer, with the timer's words and a live status for what is announced
 // (and in it a notification that shows each announcement), and a dialog for each message box,
 // with its text and its button; each but the status and its notification has its place on the
-// screen. GLib's main context, where the bridge does its bus work, runs in the
-// message loop's wait through one epoll descriptor.
+// screen. GLib's main context, where the bridge does its bus work, runs in the message loop's
+// wait through one epoll descriptor.
 #include <atk-bridge.h>
 #include <atk/atk.h>
 #include <atspi/atspi.h>

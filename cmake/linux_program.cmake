@@ -67,7 +67,8 @@ target_compile_definitions(win32_compat PRIVATE
 # desktop's accessibility is on, so that without a reader none of their libraries is mapped.
 # Built next to the timer; installed in a folder of the program's own under the library folder,
 # one level deeper than CPack's packages call ldconfig for (a module is no shared library).
-pkg_check_modules(OVENBELL_ATK REQUIRED IMPORTED_TARGET atk atk-bridge-2.0 glib-2.0 gobject-2.0)
+pkg_check_modules(OVENBELL_ATK REQUIRED IMPORTED_TARGET atk atk-bridge-2.0 atspi-2 dbus-1 glib-2.0
+                  gobject-2.0)
 set(OVENBELL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/ovenbell/modules)
 file(RELATIVE_PATH OVENBELL_LIBDIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${OVENBELL_MODULE_DIR})

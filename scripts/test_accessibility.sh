@@ -6,7 +6,9 @@
 # on the screen (at desktop scale 1 and 2, and after a move); an accessibility bus that never
 # answers holds nothing up; with the desktop's accessibility off, or turned off by the
 # environment, no library of it is mapped; turned on later by the desktop, the running timer is
-# read then.
+# read then. Then Orca, the screen reader itself, speaks (through speech-dispatcher, into a
+# file) the window and the timer's words at the focus, a start, a stop, the expiry once and the
+# About box, as its debug log shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,4 +20,7 @@ cmake --build --preset "$preset" -j2
 # (The bus daemons' own notes, on their descriptor limit and what they start, are left out.)
 timeout 600 dbus-run-session -- /usr/bin/python3 tests/e2e/accessibility.py \
     --launch "build/$preset/ovenbell" --out build/e2e-accessibility \
+    2> >(grep -v '^dbus-daemon\[' >&2) | { grep -v '^SpiRegistry daemon' || true; }
+timeout 300 dbus-run-session -- /usr/bin/python3 tests/e2e/screen_reader.py \
+    --launch "build/$preset/ovenbell" --out build/e2e-screen-reader \
     2> >(grep -v '^dbus-daemon\[' >&2) | { grep -v '^SpiRegistry daemon' || true; }

@@ -14,6 +14,7 @@ import datetime
 import os
 import pathlib
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -36,10 +37,13 @@ class AccessibilityBus:
     the registry on it), with the desktop's accessibility status set as a desktop sets it."""
 
     def __init__(self):
-        # The launcher keeps the status in GSettings: in memory here, as dconf would keep it in
-        # the real home, for later runs and for any other run at the same time to find.
+        # Its socket in a runtime folder of its own: in the shared one (or ~/.cache without
+        # one), another session's launcher may take the same name, or remove it as it ends. The
+        # status it keeps in GSettings stays in memory, out of the user's dconf database.
+        self.runtime = tempfile.mkdtemp(prefix="ovenbell-a11y-")
         self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"],
-                                         env=dict(os.environ, GSETTINGS_BACKEND="memory"),
+                                         env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime,
+                                                  GSETTINGS_BACKEND="memory"),
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: self.call("org.a11y.Bus.GetAddress"), 20,
                  "the accessibility bus did not start")
@@ -63,6 +67,7 @@ class AccessibilityBus:
         except subprocess.TimeoutExpired:
             self.launcher.kill()
             self.launcher.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class Reader:
@@ -198,6 +203,18 @@ def announcements(s):
             if kind.startswith("object:text-changed:insert") and role == "status bar"]
 
 
+def notifications(s):
+    """What the status's notification showed, for readers that follow no live region."""
+    return [name for kind, role, shown, _, name in s.reader.events
+            if kind == "object:state-changed:showing" and role == "notification" and shown]
+
+
+def announcing(event):
+    """An event of an announcement: the status's text or its notification changing."""
+    kind, role = event[0], event[1]
+    return (role == "status bar" and "text-changed" in kind) or role == "notification"
+
+
 def scenario_words_after_keys_and_a_start(s):
     """Started with 90: the application, its frame and the timer's words; Up changes them; Space
     starts the countdown, announced once, and its seconds go by without a single event."""
@@ -228,8 +245,9 @@ def scenario_words_after_keys_and_a_start(s):
     heard = announcements(s)
     check(len(heard) == 1 and re.fullmatch(r"Started, 1:40 left, ends at \d\d:\d\d", heard[0]),
           f"the start was announced as {heard}")
+    check(notifications(s) == heard, f"the notification showed {notifications(s)}")
     # Three seconds of countdown: no event but the announcement's own.
-    others = [e for e in s.reader.events if not (e[1] == "status bar" and "text-changed" in e[0])]
+    others = [e for e in s.reader.events if not announcing(e)]
     check(others == [], f"the running countdown sent events: {others}")
 
     program.keys("space")
@@ -238,6 +256,7 @@ def scenario_words_after_keys_and_a_start(s):
     heard = announcements(s)
     check(len(heard) == 2 and re.fullmatch(r"Stopped, 1:3\d left", heard[1]),
           f"the stop was announced as {heard}")
+    check(notifications(s) == heard, f"the notification showed {notifications(s)}")
     check(text_of(timer).startswith(heard[1][len("Stopped, "):] + ", stopped, would end at "),
           f"after the stop: {text_of(timer)!r}")
     program.keys("Escape")
@@ -259,6 +278,7 @@ def scenario_expiry_announced_once(s):
     check(len(heard) == 2 and heard[0].startswith("Started, 0:02 left")
           and re.fullmatch(r"Time is up, 0:0\d overtime", heard[1]),
           f"announced: {heard}")
+    check(notifications(s) == heard, f"the notification showed {notifications(s)}")
     words = text_of(timer)
     match = re.fullmatch(r"0:0\d overtime, running, ended at (\d\d:\d\d)", words)
     check(match and match.group(1) in end_times(2, started, time.time() - 3),

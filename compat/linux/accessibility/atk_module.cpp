@@ -1,11 +1,14 @@
 // The accessibility module (ovenbell-accessibility.so): the program's windows as ATK objects,
 // put on the desktop's accessibility bus by ATK's AT-SPI bridge (at-spi2-atk). The application
-// holds a frame for the timer, with the timer's words and a live status for what is announced,
-// and a dialog for each message box, with its text and its button; each but the status has its
-// place on the screen. GLib's main context, where the bridge does its bus work, runs in the
-// message loop's wait through one epoll descriptor.
+// holds a frame for the timer, with the timer's words and a live status for what is announced
+// (and in it a notification that shows each announcement), and a dialog for each message box,
+// with its text and its button; each but the status and its notification has its place on the
+// screen. GLib's main context, where the bridge does its bus work, runs in the message loop's
+// wait through one epoll descriptor.
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
 #include <glib-object.h>
 #include <glib.h>
 #include <sys/epoll.h>
@@ -320,6 +323,7 @@ struct WindowObjects {
     AtkObject* focus = nullptr;
     // Where announcements go; none in a box.
     AtkObject* status = nullptr;
+    AtkObject* notification = nullptr;
     bool focused = false;
 };
 
@@ -353,11 +357,17 @@ WindowObjects MakeWindow(const WindowReading& reading) {
         made.status = MakeNode(ovenbell_text_get_type(), ATK_ROLE_STATUSBAR, "", made.window);
         NodeOf(made.status).attributes = {
             {"live", "assertive"}, {"container-live", "assertive"}, {"atomic", "true"}};
+        // Readers that follow no live region outside a web page (Orca 43, say) speak a
+        // notification each time it shows, whichever window has the focus.
+        made.notification =
+            MakeNode(ovenbell_node_get_type(), ATK_ROLE_NOTIFICATION, "", made.status);
+        std::erase(NodeOf(made.notification).states, ATK_STATE_SHOWING);
     }
     return made;
 }
 
-void Announce(AtkObject* status, const std::string& announcement) {
+void Announce(const WindowObjects& objects, const std::string& announcement) {
+    AtkObject* status = objects.status;
     Node& node = NodeOf(status);
     const std::string old = node.text;
     node.text = announcement;
@@ -368,6 +378,11 @@ void Announce(AtkObject* status, const std::string& announcement) {
     g_signal_emit_by_name(status, "text-insert", 0,
                           static_cast<gint>(g_utf8_strlen(announcement.c_str(), -1)),
                           announcement.c_str());
+    // Hidden, renamed (readers keep names until told), shown again.
+    SetState(objects.notification, ATK_STATE_SHOWING, false);
+    NodeOf(objects.notification).name = announcement;
+    g_object_notify(G_OBJECT(objects.notification), "accessible-name");
+    SetState(objects.notification, ATK_STATE_SHOWING, true);
 }
 
 void Focus(WindowObjects& objects, bool focused) {
@@ -424,7 +439,7 @@ void Sync(const std::vector<WindowReading>& readings) {
             g_object_notify(G_OBJECT(objects.focus), "accessible-name");
         }
         if (!reading.announcement.empty() && objects.status != nullptr) {
-            Announce(objects.status, reading.announcement);
+            Announce(objects, reading.announcement);
         }
     }
 }
@@ -440,6 +455,56 @@ const gchar* ToolkitName() {
 const gchar* ToolkitVersion() {
     return OVENBELL_VERSION;
 }
+
+// --- The bridge's first words ------------------------------------------------------------------
+
+// The bridge drops every event until the registry has told it which are listened to, which it
+// asks once the registry has answered its registration (sent in the main context's first
+// dispatch); a window that had the focus before that would never be told. The registry answers
+// in turn on the bridge's connection, so once two round trips of our own to it, the second sent
+// after the first came back, are back, the bridge has its answers.
+class BridgeListening {
+  public:
+    bool Ready() const { return ready_; }
+
+    void Dispatched() {
+        if (sent_ == 0) Ping();
+    }
+
+  private:
+    void Ping() {
+        ++sent_;
+        DBusConnection* bus = atspi_get_a11y_bus();
+        DBusMessage* ping =
+            dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                         "org.freedesktop.DBus.Peer", "Ping");
+        DBusPendingCall* pending = nullptr;
+        if (bus != nullptr && ping != nullptr) {
+            dbus_connection_send_with_reply(bus, ping, &pending, 5000);
+        }
+        if (ping != nullptr) dbus_message_unref(ping);
+        // A registry that is not there, or does not answer in time, holds nothing up.
+        if (pending == nullptr) {
+            ready_ = true;
+        } else if (!dbus_pending_call_set_notify(pending, Answered, this, nullptr)) {
+            dbus_pending_call_unref(pending);
+            ready_ = true;
+        }
+    }
+
+    static void Answered(DBusPendingCall* pending, void* self) {
+        dbus_pending_call_unref(pending);
+        auto* listening = static_cast<BridgeListening*>(self);
+        if (listening->sent_ < 2) {
+            listening->Ping();
+        } else {
+            listening->ready_ = true;
+        }
+    }
+
+    int sent_ = 0;
+    bool ready_ = false;
+};
 
 // --- GLib's main context in the message loop's wait ----------------------------------------------
 
@@ -457,7 +522,7 @@ class AtkModule final : public standin::accessibility::Module {
     bool Usable() const { return epoll_ >= 0; }
 
     void Prepare() override {
-        Sync(program->Turn());
+        if (listening_.Ready()) Sync(program->Turn());
         g_main_context_prepare(context_, &priority_);
         gint count = 0;
         while ((count = g_main_context_query(context_, priority_, &timeout_, fds_.data(),
@@ -485,6 +550,7 @@ class AtkModule final : public standin::accessibility::Module {
         }
         if (g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(used_))) {
             g_main_context_dispatch(context_);
+            listening_.Dispatched();
         }
     }
 
@@ -511,6 +577,7 @@ class AtkModule final : public standin::accessibility::Module {
         watched_ = std::move(wanted);
     }
 
+    BridgeListening listening_;
     GMainContext* context_;
     int epoll_;
     gint priority_ = 0;

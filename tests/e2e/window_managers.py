@@ -51,11 +51,11 @@ WINDOW_MANAGERS = {
     "kwin": lambda home: ["kwin_x11"],
 }
 
-# What some of them want besides a home: kwin, no compositing (as the others here run; on the
-# Xvfb's software GL it would take a core), Qt's X11 platform, and a runtime dir of its own.
+# What some of them want besides a home: kwin, Qt's X11 platform whatever the calling session
+# names, and a runtime dir of its own. It composites, as Plasma does by default (OpenGL, on Mesa's
+# software renderer in the Xvfb).
 WINDOW_MANAGER_ENV = {
-    "kwin": lambda home: {"KWIN_COMPOSE": "N", "QT_QPA_PLATFORM": "xcb",
-                          "XDG_RUNTIME_DIR": str(home / "runtime")},
+    "kwin": lambda home: {"QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": str(home / "runtime")},
 }
 
 # Window managers whose session's services the bus starts (kwin's global shortcuts, kglobalaccel):

@@ -10,6 +10,7 @@ is not installed or does not start is reported as skipped with its reason; fewer
 that run is a failure, as is any failed check. Uses tests/e2e/e2e.py's display and driver.
 """
 
+import os
 import pathlib
 import re
 import shutil
@@ -46,7 +47,48 @@ WINDOW_MANAGERS = {
     "awesome": lambda home: ["awesome"],
     # With no xmonad.hs in its private config dir it runs its stock configuration, unbuilt.
     "xmonad": lambda home: ["xmonad"],
+    # KDE Plasma's, on X11.
+    "kwin": lambda home: ["kwin_x11"],
 }
+
+# What some of them want besides a home: kwin, Qt's X11 platform whatever the calling session
+# names, and a runtime dir of its own. It composites, as Plasma does by default (OpenGL, on Mesa's
+# software renderer in the Xvfb).
+WINDOW_MANAGER_ENV = {
+    "kwin": lambda home: {"QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": str(home / "runtime")},
+}
+
+# Window managers whose session's services the bus starts (kwin's global shortcuts, kglobalaccel):
+# a service takes the bus's environment, so on the stage's shared bus it would find no display,
+# or another's. Their row has a bus of its own, started on its display, as a Plasma session has:
+# the timer is on it too, and what it started ends with the display.
+OWN_BUS = {"kwin"}
+
+
+class OwnBusDesktop(e2e.Desktop):
+    """A display whose programs are on a bus of the row's own, once `bus` is its address."""
+
+    bus = None
+
+    def env(self):
+        env = super().env()
+        return dict(env, DBUS_SESSION_BUS_ADDRESS=self.bus) if self.bus else env
+
+
+def start_bus(desktop, env, home, log):
+    """A session bus in the window manager's environment `env`, one of the desktop's processes;
+    its address."""
+    socket = home / "bus"
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                            f"--address=unix:path={socket}"], env=env, stdout=log, stderr=log)
+    desktop.processes.append(bus)
+    try:
+        wait_for(lambda: socket.exists() or bus.poll() is not None, 10, "")
+    except Failure:
+        raise Skipped("its session bus did not start within 10 s")
+    if bus.poll() is not None:
+        raise Skipped(f"its session bus ended with code {bus.returncode} on start")
+    return f"unix:path={socket}"
 
 
 class KeyDriven:
@@ -197,6 +239,10 @@ def window_manager_starter(name, home, log):
         if shutil.which(command[0]) is None:
             raise Skipped(f"{command[0]} is not installed")
         env = dict(desktop.env(), HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"))
+        if name in WINDOW_MANAGER_ENV:
+            env.update(WINDOW_MANAGER_ENV[name](home))
+        if name in OWN_BUS:
+            desktop.bus = env["DBUS_SESSION_BUS_ADDRESS"] = start_bus(desktop, env, home, log)
         process = subprocess.Popen(command, env=env, stdout=log, stderr=log)
         desktop.processes.append(process)
 
@@ -227,7 +273,6 @@ def compositor_starter(name, home, log):
             if shutil.which(program) is None:
                 raise Skipped(f"{program} is not installed")
         runtime = home / "runtime"
-        runtime.mkdir(mode=0o700)
         compositor_log = pathlib.Path(log.name).with_suffix(".compositor.log")
         # It appends: an earlier run's display must not be read as this one's.
         compositor_log.unlink(missing_ok=True)
@@ -319,6 +364,50 @@ def whole_window(desktop, window):
     return desktop.grab().crop((x, y, x + width, y + height))
 
 
+class SizesGiven:
+    """The sizes a window is given while it is watched (xev on its structure): a request the
+    window manager refuses gives it none but its own."""
+
+    # A property of our own whose change tells that xev listens.
+    MARK = "_OVENBELL_WATCHED"
+
+    def __init__(self, desktop, window):
+        self.xev = subprocess.Popen(["xev", "-id", str(window), "-event", "structure", "-event",
+                                     "property"], env=desktop.env(), stdout=subprocess.PIPE)
+        os.set_blocking(self.xev.stdout.fileno(), False)
+        self.text = ""
+
+        def heard():
+            # Set until heard: xev may not listen yet.
+            run(["xprop", "-id", str(window), "-f", self.MARK, "8s", "-set", self.MARK, "1"],
+                env=desktop.env())
+            return self.MARK in self.read()
+
+        try:
+            wait_for(heard, 5, "xev did not start watching the window", interval=0.05)
+        except BaseException:
+            self.stop()
+            raise
+
+    def read(self):
+        try:
+            while chunk := os.read(self.xev.stdout.fileno(), 65536):
+                self.text += chunk.decode(errors="replace")
+        except BlockingIOError:
+            pass
+        return self.text
+
+    def stop(self):
+        """The sizes given, in order."""
+        self.xev.terminate()
+        self.xev.wait(10)
+        os.set_blocking(self.xev.stdout.fileno(), True)
+        self.read()
+        self.xev.stdout.close()
+        return [(int(w), int(h)) for w, h in re.findall(
+            r"ConfigureNotify event[^\n]*\n[^\n]*width (\d+), height (\d+)", self.text)]
+
+
 class Program(e2e.Program):
     """The program, whose face is at its window's top left, whatever size a window manager that
     insists on its own gives the window."""
@@ -373,43 +462,64 @@ def check_fixed_size(s, program):
     key_driven = KEY_DRIVEN.get(s.name)
     if key_driven:
         requests = key_driven.size_changes
+    refused = []
     for name, arguments in requests:
-        if key_driven:
-            program.keys(arguments)
-        else:
-            run(["wmctrl", "-i", "-r", hex(program.window), *arguments], env=desktop.env())
-        # Time for the window manager to act on it before the window is judged.
-        time.sleep(s.seconds(1))
-
-        def restored():
-            image = whole_window(desktop, program.window)
-            if image.size == before.size:
-                return same_face(image, before, label)
-            # A layout that insists on its own size: the face at the top left, the face's
-            # background everywhere else.
-            if image.width < before.width or image.height < before.height:
-                return False
-            beyond = [image.crop((before.width, 0, image.width, image.height)),
-                      image.crop((0, before.height, before.width, image.height))]
-            return (same_face(image.crop((0, 0, before.width, before.height)), before, label)
-                    and all(colour == WHITE for part in beyond if part.width and part.height
-                            for _, colour in part.getcolors(1 << 24))
-                    and "insisted")
-
-        def last_seen():
-            image = whole_window(desktop, program.window)
-            image.save(s.options.out / f"{s.name}-{name}.png".replace(" ", "-"))
-            return f"{image.width}x{image.height}"
-
+        watch = SizesGiven(desktop, program.window)
         try:
-            how = wait_for(restored, s.seconds(5), "")
-        except Failure:
-            raise Failure(f"after {name} the window is {last_seen()}, not {width}x{height} "
-                          "showing only its face")
-        if how == "insisted":
-            s.notes.append(f"{name}: kept at {last_seen()}, clean")
+            check_restored(s, program, name, arguments, before, label)
+        finally:
+            given = watch.stop()
+        if all(size == (width, height) for size in given):
+            refused.append(name)
     # The window manager may have put it elsewhere.
     program.client = program.find_client()
+    if not refused:
+        return None
+    # The window manager kept the size itself, by its own rule for a window of fixed size: the
+    # timer's refusal was not put to the test, and the mark says so.
+    carried_out = [name for name, _ in requests if name not in refused]
+    marks = [f"{', '.join(carried_out)}: pass"] if carried_out else []
+    return "; ".join(marks + [f"refused: {', '.join(refused)}"])
+
+
+def check_restored(s, program, name, arguments, before, label):
+    """One request to change the size: the window goes back to its size and face."""
+    desktop = s.desktop
+    width, height = before.size
+    if KEY_DRIVEN.get(s.name):
+        program.keys(arguments)
+    else:
+        run(["wmctrl", "-i", "-r", hex(program.window), *arguments], env=desktop.env())
+    # Time for the window manager to act on it before the window is judged.
+    time.sleep(s.seconds(1))
+
+    def restored():
+        image = whole_window(desktop, program.window)
+        if image.size == before.size:
+            return same_face(image, before, label)
+        # A layout that insists on its own size: the face at the top left, the face's
+        # background everywhere else.
+        if image.width < before.width or image.height < before.height:
+            return False
+        beyond = [image.crop((before.width, 0, image.width, image.height)),
+                  image.crop((0, before.height, before.width, image.height))]
+        return (same_face(image.crop((0, 0, before.width, before.height)), before, label)
+                and all(colour == WHITE for part in beyond if part.width and part.height
+                        for _, colour in part.getcolors(1 << 24))
+                and "insisted")
+
+    def last_seen():
+        image = whole_window(desktop, program.window)
+        image.save(s.options.out / f"{s.name}-{name}.png".replace(" ", "-"))
+        return f"{image.width}x{image.height}"
+
+    try:
+        how = wait_for(restored, s.seconds(5), "")
+    except Failure:
+        raise Failure(f"after {name} the window is {last_seen()}, not {width}x{height} "
+                      "showing only its face")
+    if how == "insisted":
+        s.notes.append(f"{name}: kept at {last_seen()}, clean")
 
 
 def overlap(desktop, one, other):
@@ -589,6 +699,8 @@ class Scenario(e2e.Scenario):
 def run_window_manager(name, options):
     """Runs every check under one window manager: (results, notes), or the reason it skipped."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="ovenbell-wm-"))
+    # Where a Wayland compositor or a Qt program keeps its sockets.
+    (home / "runtime").mkdir(mode=0o700)
     (home / "i3config").write_text(I3_CONFIG)
     (home / "i3tiled").write_text(I3_TILED_CONFIG)
     # No wallpaper: a failed one is told in a window of its own, at any moment.
@@ -602,7 +714,8 @@ def run_window_manager(name, options):
                 desktop = COMPOSITORS[name](None, start_window_manager=compositor_starter(
                     name, home, log))
             else:
-                kind = KeyDrivenDesktop if name in KEY_DRIVEN else e2e.Desktop
+                kind = (KeyDrivenDesktop if name in KEY_DRIVEN
+                        else OwnBusDesktop if name in OWN_BUS else e2e.Desktop)
                 desktop = kind(None, start_window_manager=window_manager_starter(name, home, log))
         except Skipped as reason:
             return None, str(reason)

@@ -259,7 +259,14 @@ class Program:
             return self.desktop.find_window("Ovenbell")
 
         windows = wait_for(main_windows, scenario.seconds(60), "no window titled 'Ovenbell'")
-        check(len(windows) == 1, f"{len(windows)} windows titled 'Ovenbell'")
+        # The window of a run that just ended can outlast its process for a moment, until the
+        # server has seen the connection close; a second window that stays is a fault.
+        if len(windows) > 1:
+            def only_one():
+                found = main_windows()
+                return found if len(found) == 1 else None
+            windows = wait_for(only_one, scenario.seconds(5),
+                               f"{len(windows)} windows titled 'Ovenbell' for 5 s")
         self.window = windows[0]
         # The first paint shows the stopped setting: find the client area by its background.
         self.client = wait_for(self.find_client, scenario.seconds(20),

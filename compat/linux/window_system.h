@@ -68,6 +68,9 @@ struct Window {
     cairo_t* context = nullptr;
     // Owned by the host.
     void* native = nullptr;
+    // Counts the host's news of the window's place on the screen (a move or a new size), so
+    // that whoever follows it can tell it has changed since it last looked.
+    std::uint32_t placeChanges = 0;
 };
 
 // The device pixels that `logical` program pixels reach to at `scale`: those whose centres lie

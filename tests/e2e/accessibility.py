@@ -89,8 +89,13 @@ class Reader:
         try:
             if self.pid is None or event.host_application.get_process_id() != self.pid:
                 return
-            self.events.append((event.type, event.source.getRoleName(), event.detail1,
-                                event.any_data if isinstance(event.any_data, str) else None,
+            data = event.any_data
+            if not isinstance(data, str):
+                # A place, as (x, y, width, height); nothing else but text is kept.
+                data = (tuple(getattr(data, n) for n in ("x", "y", "width", "height"))
+                        if all(hasattr(data, n) for n in ("x", "y", "width", "height"))
+                        else None)
+            self.events.append((event.type, event.source.getRoleName(), event.detail1, data,
                                 event.source.name))
         except Exception:  # an object gone before its event was read
             pass
@@ -428,6 +433,12 @@ def check_button_frame(s, button):
 BUTTON_FRAME = (0, 120, 215)
 
 
+def told_places(s, role):
+    """The places that objects of `role` said they moved to, in order."""
+    return [data for kind, heard_role, _, data, _ in s.reader.events
+            if kind == "object:bounds-changed" and heard_role == role]
+
+
 def extents_scenario(dpi):
     """At Xft.dpi `dpi`: the frame lies where its X window is and the timer on the client area
     inside the sunken edge, in the display's device pixels, on the screen and in the window; the
@@ -455,6 +466,8 @@ def extents_scenario(dpi):
                               where[1] + 23)
             moved = geometry_now(s, program.window, where)
             check_places(s, [(frame, moved), (timer, inset(moved, edge))])
+            s.reader.wait(lambda: moved in told_places(s, "frame"), s.seconds(5),
+                          f"the frame moved to {moved} told the places {told_places(s, 'frame')}")
 
             open_about_box(s, program)
             about = s.desktop.find_window("Ovenbell - About")[0]

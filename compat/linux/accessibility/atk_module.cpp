@@ -399,6 +399,15 @@ void Focus(WindowObjects& objects, bool focused) {
     }
 }
 
+// A window that moved or changed its size tells where it is now, as a toolkit's windows do, so
+// that a magnifier or a reader's review that keeps places follows it.
+void TellPlace(const WindowObjects& objects, std::uintptr_t id) {
+    const auto place = program->Where(id, Part::Window);
+    if (!place) return;
+    AtkRectangle bounds{place->x, place->y, place->width, place->height};
+    g_signal_emit_by_name(objects.window, "bounds-changed", &bounds);
+}
+
 // Brings the tree up to the windows: new ones added, gone ones removed, focus moved, news told.
 void Sync(const std::vector<WindowReading>& readings) {
     Node& top = NodeOf(root);
@@ -429,6 +438,7 @@ void Sync(const std::vector<WindowReading>& readings) {
             g_signal_emit_by_name(window, "create");
         }
         WindowObjects& objects = found->second;
+        if (reading.moved) TellPlace(objects, reading.id);
         if (!reading.focused) Focus(objects, false);
     }
     // Focus is lost before it is gained, so that a reader hears the windows in that order.

@@ -462,6 +462,8 @@ class X11Host final : public Host {
                 }
                 break;
             case ConfigureNotify:
+                // Real from the server, or sent by a window manager that moved its frame.
+                ++window->placeChanges;
                 presenter_->Resized(*window, event.xconfigure.width, event.xconfigure.height);
                 windowManager_.Configured(NativeOf(*window), event.xconfigure.width,
                                           event.xconfigure.height);

@@ -159,22 +159,7 @@ def crop_saved(scenario, image, name):
 
 def open_busy_window(scenario):
     """Another program's window, activated as the user would: the timer loses the focus."""
-    other, _ = e2e.start_other_window(scenario.desktop, scenario.seconds, "Busy window",
-                                      "200x100+600+100")
-    scenario.others.append(other)
-
-
-class Scenario(e2e.Scenario):
-    def __init__(self, name, options, desktop):
-        super().__init__(name, options, desktop)
-        self.others = []
-
-    def cleanup(self):
-        super().cleanup()
-        for other in self.others:
-            other.terminate()
-            other.wait()
-        self.others.clear()
+    scenario.open_other_window("Busy window", "200x100+600+100")
 
 
 # --- Plank -----------------------------------------------------------------------------------
@@ -475,7 +460,7 @@ def main():
         desktop = None
         try:
             desktop = DockDesktop(prefix, home)
-            one = e2e.run_scenarios([name], desktop, lambda n: (Scenario(n, options, desktop),
+            one = e2e.run_scenarios([name], desktop, lambda n: (e2e.Scenario(n, options, desktop),
                                                                 DOCKS[n]), options.out)
         except Failure as error:
             one = (0, 1)

@@ -375,6 +375,8 @@ class Scenario:
         self.options = options
         self.desktop = desktop
         self.programs = []
+        # Other clients' processes it started, ended with it.
+        self.others = []
         # Device pixels per program pixel of the programs it launches, as the desktop scales them.
         self.scale = 1
 
@@ -386,9 +388,19 @@ class Scenario:
         self.programs.append(program)
         return program
 
+    def open_other_window(self, title="Other window", geometry=None):
+        """Another client's window, shown and given the focus until the scenario ends."""
+        other, window = start_other_window(self.desktop, self.seconds, title, geometry)
+        self.others.append(other)
+        return window
+
     def cleanup(self):
         for program in self.programs:
             program.stop()
+        for other in self.others:
+            other.terminate()
+            other.wait()
+        self.others.clear()
 
 
 def reference_time_text(scenario, seconds, close):

@@ -418,11 +418,6 @@ class Program(e2e.Program):
         return image.crop((0, 0, min(width, image.width), min(height, image.height))), origin
 
 
-def open_other_window(scenario, title, geometry=None):
-    other, window = e2e.start_other_window(scenario.desktop, scenario.seconds, title, geometry)
-    scenario.others.append(other)
-    return window
-
 
 # --- The checks --------------------------------------------------------------------------------
 
@@ -531,7 +526,7 @@ def overlap(desktop, one, other):
 def check_stays_above(s, program):
     """A window activated over the timer's place does not cover it: the face stays in sight."""
     x, y, _, _ = s.desktop.geometry(frame(s.desktop, program.window))
-    other = open_other_window(s, "Other window", f"500x300+{x}+{y}")
+    other = s.open_other_window("Other window", f"500x300+{x}+{y}")
     time.sleep(s.seconds(0.5))
     if "above" in IGNORES.get(s.name, ()):
         check(overlap(s.desktop, program.window, other)
@@ -619,7 +614,7 @@ def check_attention(s):
     it asks for attention and still asks 6 s later."""
     program = s.launch("3")
     program.keys("space")
-    open_other_window(s, "Busy window")
+    s.open_other_window("Busy window")
     program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
                       "the countdown did not reach its end", seconds=8)
 
@@ -662,7 +657,6 @@ CHECKS = [
 class Scenario(e2e.Scenario):
     def __init__(self, name, options, desktop):
         super().__init__(name, options, desktop)
-        self.others = []
         self.notes = []
         self.results = []
 
@@ -687,13 +681,6 @@ class Scenario(e2e.Scenario):
                                          .replace(" ", "-"))
             except Exception:
                 pass
-
-    def cleanup(self):
-        super().cleanup()
-        for other in self.others:
-            other.terminate()
-            other.wait()
-        self.others.clear()
 
 
 def run_window_manager(name, options):

@@ -418,7 +418,6 @@ class Program(e2e.Program):
         return image.crop((0, 0, min(width, image.width), min(height, image.height))), origin
 
 
-
 # --- The checks --------------------------------------------------------------------------------
 
 

@@ -4,10 +4,8 @@
 
 #include <poll.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,10 +43,7 @@ class WindowsForReaders final : public Program {
             if (!window->visible || window->destroying || window->native == nullptr) continue;
             WindowReading reading;
             reading.id = reinterpret_cast<std::uintptr_t>(window->handle);
-            // A window seen for the first time has not moved: a reader asks for its place.
-            const auto [seen, first] = places_.try_emplace(window->handle, window->placeChanges);
-            reading.moved = !first && seen->second != window->placeChanges;
-            seen->second = window->placeChanges;
+            reading.placeChanges = window->placeChanges;
             reading.title = window->title;
             reading.focused = window->handle == focused;
             for (const OpenBox& box : boxes) {
@@ -64,11 +59,6 @@ class WindowsForReaders final : public Program {
             }
             windows.push_back(std::move(reading));
         }
-        std::erase_if(places_, [&windows](const auto& place) {
-            return std::none_of(windows.begin(), windows.end(), [&place](const WindowReading& r) {
-                return r.id == reinterpret_cast<std::uintptr_t>(place.first);
-            });
-        });
         return windows;
     }
 
@@ -119,8 +109,6 @@ class WindowsForReaders final : public Program {
 
   private:
     Describer& describer_;
-    // The place changes each shown window had at the last turn.
-    std::map<HWND, std::uint32_t> places_;
 };
 
 // The module's main loop in the message loop's wait.

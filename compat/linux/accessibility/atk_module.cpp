@@ -325,12 +325,15 @@ struct WindowObjects {
     AtkObject* status = nullptr;
     AtkObject* notification = nullptr;
     bool focused = false;
+    // The window's place changes when it was last told; a new window has not moved.
+    std::uint32_t placeChanges = 0;
 };
 
 std::map<std::uintptr_t, WindowObjects> windows;
 
 WindowObjects MakeWindow(const WindowReading& reading) {
     WindowObjects made;
+    made.placeChanges = reading.placeChanges;
     made.window = MakeNode(ovenbell_window_get_type(),
                            reading.dialog ? ATK_ROLE_DIALOG : ATK_ROLE_FRAME, reading.title, root);
     Place(made.window, reading.id, Part::Window);
@@ -438,7 +441,10 @@ void Sync(const std::vector<WindowReading>& readings) {
             g_signal_emit_by_name(window, "create");
         }
         WindowObjects& objects = found->second;
-        if (reading.moved) TellPlace(objects, reading.id);
+        if (objects.placeChanges != reading.placeChanges) {
+            objects.placeChanges = reading.placeChanges;
+            TellPlace(objects, reading.id);
+        }
         if (!reading.focused) Focus(objects, false);
     }
     // Focus is lost before it is gained, so that a reader hears the windows in that order.

@@ -24,8 +24,8 @@ struct WindowReading {
     // changed by the user's hand rather than by the clock.
     std::string announcement;
     bool wordsChangedByUser = false;
-    // Its place on the screen changed since the last turn.
-    bool moved = false;
+    // Grows each time its place on the screen changes (a move or a new size).
+    std::uint32_t placeChanges = 0;
 };
 
 // The parts of a window that have a place on the screen.

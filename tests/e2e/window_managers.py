@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The timer under real window managers: one table of checks, run under each window manager in a
-virtual X display of its own, one row of results per window manager. A Wayland compositor has a
-row too: the timer on its Xwayland, under the compositor's own X window manager.
+virtual X display of its own, one row of results per window manager. Wayland compositors have
+rows too: the timer on the compositor's Xwayland, under its own X window manager.
 
     tests/e2e/window_managers.py --launch build/linux-release/ovenbell [--only i3,openbox]
 
@@ -153,32 +153,20 @@ IGNORES = {
 }
 
 
-class WestonDesktop(e2e.Desktop):
-    """Weston, a Wayland compositor, with Xwayland for X programs: they run on its Xwayland
-    (`display`), which draws no root; it runs in the Xvfb (`screen`) through its x11 backend,
-    whose seat (the Xvfb's keyboard and pointer) it hands to the window it has activated, and
-    whose screen shows what it composes. Its headless backend has no seat: no X window gets the
-    focus there, and the first XTEST key brings Xwayland 22 down. Its X window manager takes no
-    activation or close request: its user clicks the title bar (or, where that is covered, goes
-    through the windows with its switcher), or the close button."""
-
-    # No panel: nothing but the windows to click (its launcher would start a terminal).
-    CONFIG = "[shell]\npanel-position=none\n"
-
-    @staticmethod
-    def command(home, size, log):
-        (home / "weston.ini").write_text(WestonDesktop.CONFIG)
-        return ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={size[0]}",
-                f"--height={size[1]}", "--xwayland", f"--config={home / 'weston.ini'}",
-                "--socket=ovenbell", f"--log={log}"]
-
-    # The middle of the title bar, and its close button, from the window's own area's top left
-    # and top right corners.
-    TITLE_BAR = 14
-    CLOSE_BUTTON = (-14, -14)
+class CompositorDesktop(e2e.Desktop):
+    """A Wayland compositor with Xwayland for X programs: they run on its Xwayland (`display`),
+    which draws no root; it runs in the Xvfb (`screen`) as a window (its X11 backend), whose seat
+    (the Xvfb's keyboard and pointer) it hands to the window it has activated, and whose screen
+    shows what it composes. A headless backend has no seat: no X window gets the focus there, and
+    the first XTEST key brings Xwayland 22 down."""
 
     # Until the compositor runs, the Xvfb is the display.
     screen = None
+
+    # The line of its log that names its Xwayland's display, and whether it writes that log
+    # itself, to the file its command names.
+    DISPLAY_LINE = None
+    WRITES_LOG = False
 
     def seat(self, *args):
         return run(["xdotool", *map(str, args)], env=dict(self.env(), DISPLAY=self.screen)).stdout
@@ -199,6 +187,37 @@ class WestonDesktop(e2e.Desktop):
         width, height = self.grab().size
         self.seat("mousemove", 0, 0, "sleep", 0.1, "mousemove", width - 1, height - 1, "sleep",
                   0.1, "mousemove", x, y, "sleep", 0.1, "click", 1)
+
+    @staticmethod
+    def command(home, size, log):
+        """Its command, on a screen of `size`, and what its environment needs besides."""
+        raise NotImplementedError
+
+    def xwayland_ready(self, home):
+        """Called once its Xwayland's display is known."""
+
+
+class WestonDesktop(CompositorDesktop):
+    """Weston. Its X window manager takes no activation or close request: its user clicks the
+    title bar (or, where that is covered, goes through the windows with its switcher), or the
+    close button."""
+
+    # No panel: nothing but the windows to click (its launcher would start a terminal).
+    CONFIG = "[shell]\npanel-position=none\n"
+    DISPLAY_LINE = r"xserver listening on display (:\d+)"
+    WRITES_LOG = True
+
+    @staticmethod
+    def command(home, size, log):
+        (home / "weston.ini").write_text(WestonDesktop.CONFIG)
+        return ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={size[0]}",
+                f"--height={size[1]}", "--xwayland", f"--config={home / 'weston.ini'}",
+                "--socket=ovenbell", f"--log={log}"], {}
+
+    # The middle of the title bar, and its close button, from the window's own area's top left
+    # and top right corners.
+    TITLE_BAR = 14
+    CLOSE_BUTTON = (-14, -14)
 
     def activate(self, window):
         if self.active_window() == window:
@@ -225,8 +244,53 @@ class WestonDesktop(e2e.Desktop):
         self.click(x + width + self.CLOSE_BUTTON[0], y + self.CLOSE_BUTTON[1])
 
 
+class MutterWaylandDesktop(CompositorDesktop):
+    """GNOME's mutter as the Wayland compositor, as GNOME Shell runs it; its X window manager is
+    the one it is on X11. Its Xwayland lets in only the clients that hold the key it writes into
+    the runtime dir, as GNOME hands it to the session's programs in XAUTHORITY."""
+
+    DISPLAY_LINE = r"Using public X11 display (:\d+)"
+    xauthority = None
+
+    @staticmethod
+    def command(home, size, log):
+        # The size is its one virtual monitor's.
+        return ["mutter", "--wayland", "--nested", "--sm-disable"], {
+            "MUTTER_DEBUG_DUMMY_MODE_SPECS": f"{size[0]}x{size[1]}"}
+
+    def xwayland_ready(self, home):
+        keys = sorted((home / "runtime").glob(".mutter-Xwaylandauth.*"))
+        check(len(keys) == 1, f"mutter wrote {len(keys)} keys for its Xwayland, not one")
+        self.xauthority = str(keys[0])
+
+    def env(self):
+        env = super().env()
+        return dict(env, XAUTHORITY=self.xauthority) if self.xauthority else env
+
+
+class KwinWaylandDesktop(CompositorDesktop):
+    """KDE's kwin as the Wayland compositor, as Plasma on Wayland runs it."""
+
+    # Its Xwayland's display is told only in its own category's debug messages.
+    DISPLAY_LINE = r'Xwayland server started on display "(:\d+)"'
+
+    @staticmethod
+    def command(home, size, log):
+        # The package gives it a file capability (real-time scheduling), which makes a container
+        # refuse to run it: a copy has none, and runs as it does on a desktop without it.
+        installed = shutil.which("kwin_wayland")
+        if installed is None:
+            raise Skipped("kwin_wayland is not installed")
+        program = home / "kwin_wayland"
+        shutil.copy(installed, program)
+        return [str(program), "--xwayland", "--no-lockscreen", "--width", str(size[0]),
+                "--height", str(size[1]), "--socket", "ovenbell"], {
+            "QT_LOGGING_RULES": "kwin_xwl*=true"}
+
+
 # Wayland compositors, by the desktop each runs as.
-COMPOSITORS = {"weston": WestonDesktop}
+COMPOSITORS = {"weston": WestonDesktop, "mutter (Wayland)": MutterWaylandDesktop,
+               "kwin (Wayland)": KwinWaylandDesktop}
 
 
 class Skipped(Exception):
@@ -269,25 +333,29 @@ def window_manager_starter(name, home, log):
 def compositor_starter(name, home, log):
     """Starts the compositor on the Xvfb, then makes its Xwayland the desktop's display."""
     def start(desktop):
-        for program in (name, "Xwayland"):
-            if shutil.which(program) is None:
-                raise Skipped(f"{program} is not installed")
         runtime = home / "runtime"
         compositor_log = pathlib.Path(log.name).with_suffix(".compositor.log")
         # It appends: an earlier run's display must not be read as this one's.
         compositor_log.unlink(missing_ok=True)
-        command = desktop.command(home, desktop.grab().size, compositor_log)
+        command, extra_env = desktop.command(home, desktop.grab().size, compositor_log)
+        for program in (command[0], "Xwayland"):
+            if shutil.which(program) is None:
+                raise Skipped(f"{program} is not installed")
         env = {k: v for k, v in desktop.env().items() if not k.startswith("WAYLAND_")}
         env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
-                   XDG_RUNTIME_DIR=str(runtime))
-        process = subprocess.Popen(command, env=env, stdout=log, stderr=log)
+                   XDG_RUNTIME_DIR=str(runtime), **extra_env)
+        # A compositor that writes no log file of its own logs to its standard error.
+        output = log if desktop.WRITES_LOG else open(compositor_log, "w")
+        process = subprocess.Popen(command, env=env, stdout=output, stderr=output)
         desktop.processes.append(process)
+        if output is not log:
+            output.close()
 
         def xwayland_display():
             if process.poll() is not None:
                 raise Skipped(f"{name} ended with code {process.returncode} on start")
             text = compositor_log.read_text() if compositor_log.exists() else ""
-            found = re.search(r"xserver listening on display (:\d+)", text)
+            found = re.search(desktop.DISPLAY_LINE, text)
             return found and found.group(1)
 
         try:
@@ -295,6 +363,7 @@ def compositor_starter(name, home, log):
         except Failure:
             raise Skipped(f"{name} opened no Xwayland display within 20 s")
         desktop.screen, desktop.display = desktop.display, display
+        desktop.xwayland_ready(home)
         # The first X client starts Xwayland, and with it the compositor's X window manager.
         try:
             wait_for(lambda: run(["wmctrl", "-m"], env=desktop.env()).returncode == 0, 20, "")

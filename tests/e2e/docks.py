@@ -2,14 +2,15 @@
 """The installed timer in real docks and taskbars, checked on what they show: Plank (with
 bamfdaemon, which matches windows to desktop entries) and the tint2 panel, each on a virtual X
 display of its own with i3, which neither activates a window that asks for it nor marks it, so
-that what the dock shows at expiry is the timer's own request for attention.
+that what the dock shows at expiry is the timer's own request for attention; and Dash to Dock,
+in GNOME Shell on X11 on a display of its own.
 
     dbus-run-session -- tests/e2e/docks.py --launch PREFIX/bin/ovenbell [--only plank]
 
 PREFIX is where `cmake --install` put the program: its share/ holds the desktop entry and the
 icons the docks look for. Every dock and helper runs with a private home, configuration, cache
 and runtime folder. Uses tests/e2e/e2e.py's display and driver; needs i3, plank, bamfdaemon,
-tint2, gdbus and xmessage besides.
+tint2, gnome-shell with its Dash to Dock extension, gdbus and xmessage besides.
 """
 
 import os
@@ -38,6 +39,24 @@ for_window [title="^Busy window$"] floating enable
 # at the screen's left end, where i3 puts a dock whatever it asks, so that the places Plank gives
 # for its items are where they are.
 PLANK_SETTINGS = "[net/launchpad/plank/docks/dock1]\nhide-mode='none'\nalignment='start'\n"
+
+# GNOME Shell's: Dash to Dock on, as Ubuntu's dock (its fork) is on there, and no welcome tour.
+# The dock always shown, its items only the running and favourite programs (no trash or
+# volumes), none of them favourite, and the desktop, not the overview, at start.
+GNOME_SHELL_SETTINGS = """[org/gnome/shell]
+enabled-extensions=['dash-to-dock@micxgx.gmail.com']
+favorite-apps=@as []
+welcome-dialog-last-shown-version='999'
+[org/gnome/shell/extensions/dash-to-dock]
+dock-fixed=true
+show-trash=false
+show-mounts=false
+disable-overview-on-startup=true
+[org/gnome/desktop/background]
+picture-options='none'
+color-shading-type='solid'
+primary-color='#204a87'
+"""
 
 # A panel of task buttons only, 40 pixels high at the bottom: each button 160 wide, its icon
 # 32 pixels (the size of the window's own icon, drawn unscaled), its title in white; a normal
@@ -101,16 +120,20 @@ class DockDesktop(e2e.Desktop):
     """Xvfb with i3, and a private home for everything started on it: the program finds its
     installed prefix first on the PATH and in XDG_DATA_DIRS, as the docks do."""
 
-    def __init__(self, prefix, home):
+    def __init__(self, prefix, home, gnome_shell=False):
+        # Buses of the display's own, by the variable that names them.
+        self.buses = {}
         self.prefix = prefix
         self.home = home
         for name in ("home", "config", "cache", "runtime", "config/glib-2.0/settings"):
             (home / name).mkdir(parents=True, exist_ok=True)
         os.chmod(home / "runtime", 0o700)
         (home / "i3config").write_text(I3_CONFIG)
-        (home / "config/glib-2.0/settings/keyfile").write_text(PLANK_SETTINGS)
+        (home / "config/glib-2.0/settings/keyfile").write_text(PLANK_SETTINGS
+                                                              + GNOME_SHELL_SETTINGS)
         self.log = open(home / "helpers.log", "w")
-        super().__init__(None, start_window_manager=DockDesktop.start_i3)
+        super().__init__(None, start_window_manager=DockDesktop.start_gnome_shell if gnome_shell
+                         else DockDesktop.start_i3)
 
     def env(self):
         home = self.home
@@ -120,12 +143,32 @@ class DockDesktop(e2e.Desktop):
                     XDG_DATA_DIRS=f"{self.prefix / 'share'}:{data_dirs}",
                     PATH=f"{self.prefix / 'bin'}:{os.environ['PATH']}",
                     # Settings in the private keyfile, no accessibility bus started by a toolkit.
-                    GSETTINGS_BACKEND="keyfile", NO_AT_BRIDGE="1")
+                    GSETTINGS_BACKEND="keyfile", NO_AT_BRIDGE="1", **self.buses)
 
     def start_i3(self):
         self.start_helper(["i3", "-c", str(self.home / "i3config")])
         wait_for(lambda: run(["wmctrl", "-m"], env=self.env()).returncode == 0, 20,
                  "i3 did not start")
+
+    def start_gnome_shell(self):
+        """GNOME Shell on X11, the window manager and the dock's host, on a session bus of its
+        display's own, as in a GNOME session: the services it starts there write to the
+        helpers' log, and the timer's progress reaches it. It asks logind for the session on the
+        system bus: another bus, where no logind answers, stands in."""
+        for variable, name in (("DBUS_SYSTEM_BUS_ADDRESS", "system_bus"),
+                               ("DBUS_SESSION_BUS_ADDRESS", "session_bus")):
+            socket = self.home / "runtime" / name
+            self.start_helper(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                               f"--address=unix:path={socket}"])
+            wait_for(socket.exists, 10, f"the {name.replace('_', ' ')} did not start")
+            self.buses[variable] = f"unix:path={socket}"
+        # Its one-time warning that there is no lock screen without GDM, as seen once before.
+        shown = self.home / "home/.local/share/gnome-shell/lock-warning-shown"
+        shown.parent.mkdir(parents=True, exist_ok=True)
+        shown.touch()
+        self.start_helper(["gnome-shell", "--x11", "--sm-disable"])
+        wait_for(lambda: "GNOME Shell" in run(["wmctrl", "-m"], env=self.env()).stdout, 30,
+                 "GNOME Shell did not start")
 
     def start_helper(self, command):
         """A dock or its helper, ended with the display."""
@@ -444,7 +487,153 @@ def scenario_tint2(s):
     program.expect_exit("Escape")
 
 
-DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2}
+# --- Dash to Dock, in GNOME Shell ----------------------------------------------------------
+
+# Where the dock's first item shows its icon (of the theme's 48-pixel size, drawn unscaled),
+# from the dock's top left corner.
+DASH_ICON_OFFSET = 18
+DASH_ICON = 48
+
+
+def dash_place(s):
+    """The dock's left edge, width and top on the screen, with the screen: it is the one thing at
+    the bottom centre of the plain wallpaper; None while it is not shown."""
+    screen = s.desktop.grab()
+    wallpaper = screen.getpixel((0, screen.height - 1))
+    y = screen.height - 40
+    xs = [x for x in range(screen.width) if screen.getpixel((x, y)) != wallpaper]
+    if not xs:
+        return None
+    top = y
+    while top > 0 and screen.getpixel((xs[0] + 40, top - 1)) != wallpaper:
+        top -= 1
+    return xs[0], xs[-1] + 1 - xs[0], top, screen
+
+
+def dash_width(s):
+    place = dash_place(s)
+    return place and place[1]
+
+
+def dash_first_item(s):
+    """The screen pixels of the dock's first item: its icon, what is drawn on it and its
+    running dots below."""
+    place = dash_place(s)
+    if place is None:
+        return None
+    left, _, top, screen = place
+    return screen.crop((left, top, left + 2 * DASH_ICON_OFFSET + DASH_ICON, screen.height))
+
+
+def activated_or_asking(desktop, window):
+    if desktop.active_window() == window:
+        return "activated"
+    return e2e.asks_for_attention(desktop, window) and "asking"
+
+
+def banner_shown(s):
+    """Whether a banner covers the wallpaper under the middle of GNOME Shell's top bar."""
+    screen = s.desktop.grab()
+    wallpaper = screen.getpixel((0, screen.height - 1))
+    middle = screen.width // 2
+    area = screen.crop((middle - 100, 50, middle + 100, 90))
+    return sum(1 for colour in area.getdata() if colour != wallpaper) > area.width * area.height // 2
+
+
+def scenario_dash_to_dock(s):
+    """In GNOME Shell, Dash to Dock (of which Ubuntu's dock is a fork) shows the running timer as
+    one item, matched to the installed desktop entry and showing its icon; while the countdown
+    runs it draws the progress on the item, moving on with the time; stopped, the item is as
+    before; at expiry, unfocused, the timer comes to the front or asks for attention; a timer
+    started again shows no progress of the one before."""
+    desktop = s.desktop
+    bare = settled(lambda: dash_width(s) and dash_first_item(s), s.seconds(30),
+                   "Dash to Dock never showed")
+    alone = dash_width(s)
+    crop_saved(s, bare, "no-timer")
+
+    program = s.launch("12")
+    wait_for(lambda: dash_width(s) > alone, s.seconds(10),
+             "the timer's window did not become a dock item")
+    program.focus()
+    stopped = settled(lambda: dash_first_item(s), s.seconds(5), "the dock item never settled")
+    with_timer = dash_width(s)
+    crop_saved(s, stopped, "stopped")
+    # The desktop entry's icon from the installed icon theme: a window that no entry matched
+    # would show its own, smaller icon scaled up.
+    distance = icon_distance(stopped, DASH_ICON, lefts=range(DASH_ICON_OFFSET - 2,
+                                                               DASH_ICON_OFFSET + 3))
+    check(distance < 4, f"the dock item does not show the timer's icon (off by {distance:.1f})")
+
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+
+    def progress_drawn():
+        item = dash_first_item(s)
+        return item is not None and light_changes(item, stopped) and item
+
+    first = wait_for(progress_drawn, s.seconds(5),
+                     "no progress drawn on the dock item while running")
+    crop_saved(s, first, "running")
+    # The progress goes to the window's item: the entry makes no item of its own.
+    check(dash_width(s) == with_timer, "the progress made the dock grow by another item")
+    # A quarter of the countdown, whatever the other waits are stretched to.
+    time.sleep(3)
+    later = dash_first_item(s)
+    crop_saved(s, later, "running-later")
+    check(light_changes(later, stopped) > light_changes(first, stopped),
+          "the progress on the dock item did not move on with the countdown")
+    changed_rows = {y for _, y in differing(later, first)}
+    check(max(changed_rows) - min(changed_rows) < 10,
+          f"more than the progress changed on the dock item: rows {sorted(changed_rows)}")
+
+    program.keys("space")
+    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
+    wait_for(lambda: not differing(dash_first_item(s), stopped), s.seconds(5),
+             "the stopped timer's dock item still shows progress")
+
+    # About 7 s left: started again, the focus goes elsewhere before it runs out. The other
+    # program's window is one item: the timer added no more than that to the dock.
+    program.keys("space")
+    open_busy_window(s)
+    wait_for(lambda: dash_width(s) > with_timer, s.seconds(10),
+             "the busy window did not become a dock item")
+    with_both = dash_width(s)
+    check(with_timer - alone <= with_both - with_timer,
+          f"the timer added more than one item to the dock: {alone}, {with_timer} and with "
+          f"another program {with_both} pixels wide")
+    check(not banner_shown(s), "a banner shows before expiry")
+    program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
+                      "the countdown did not reach its end", seconds=12)
+    how = wait_for(lambda: activated_or_asking(desktop, program.window), s.seconds(3),
+                   "at expiry the timer was neither activated nor asked for attention")
+    crop_saved(s, dash_first_item(s), f"expired-{how}")
+    if how == "asking":
+        # GNOME Shell tells it in a banner at the top: "Ovenbell" is ready.
+        wait_for(lambda: banner_shown(s), s.seconds(3),
+                 "GNOME Shell showed no banner for the timer that asks for attention")
+        s.desktop.grab().crop((0, 0, s.desktop.grab().width, 120)).save(
+            s.options.out / f"{s.name}-banner.png")
+
+    # Ended while its progress shows: the next timer's item starts without it.
+    program.keys("Escape")
+    program.expect_exit("Escape")
+    s.cleanup()
+    wait_for(lambda: dash_width(s) == alone, s.seconds(10),
+             "the ended timer's or the busy window's dock item stayed")
+    program = s.launch("12")
+    wait_for(lambda: dash_width(s) == with_timer, s.seconds(10),
+             "the timer started again is no dock item")
+    program.focus()
+    again = settled(lambda: dash_first_item(s), s.seconds(5), "the dock item never settled")
+    crop_saved(s, again, "started-again")
+    check(not differing(again, stopped),
+          "the item of a timer started again shows the progress of the one that ended")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
+DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2, "dash-to-dock": scenario_dash_to_dock}
 
 
 def main():
@@ -459,7 +648,7 @@ def main():
         home = pathlib.Path(tempfile.mkdtemp(prefix="ovenbell-docks-"))
         desktop = None
         try:
-            desktop = DockDesktop(prefix, home)
+            desktop = DockDesktop(prefix, home, gnome_shell=name == "dash-to-dock")
             one = e2e.run_scenarios([name], desktop, lambda n: (e2e.Scenario(n, options, desktop),
                                                                 DOCKS[n]), options.out)
         except Failure as error:

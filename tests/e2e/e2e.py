@@ -156,6 +156,21 @@ class Desktop:
         return ImageGrab.grab(xdisplay=self.display).convert("RGB")
 
 
+def property_values(desktop, window, name, form):
+    out = run(["xprop", "-id", str(window), "-notype", "-f", name, form, "=$0+", name],
+              env=desktop.env()).stdout
+    _, _, values = out.partition("=")
+    return [v.strip() for v in values.split(",") if v.strip()]
+
+
+def asks_for_attention(desktop, window):
+    """The urgency hint or the demands-attention state."""
+    hints = property_values(desktop, window, "WM_HINTS", "32i")
+    urgent = bool(hints) and hints[0].lstrip("-").isdigit() and int(hints[0]) & 256 != 0
+    states = property_values(desktop, window, "_NET_WM_STATE", "32a")
+    return urgent or "_NET_WM_STATE_DEMANDS_ATTENTION" in states
+
+
 def wait_for(predicate, seconds, message, interval=0.1):
     deadline = time.monotonic() + seconds
     while True:

@@ -403,21 +403,6 @@ def above(desktop, upper, lower):
     return order.index(frame(desktop, upper)) > order.index(frame(desktop, lower))
 
 
-def property_values(desktop, window, name, form):
-    out = run(["xprop", "-id", str(window), "-notype", "-f", name, form, "=$0+", name],
-              env=desktop.env()).stdout
-    _, _, values = out.partition("=")
-    return [v.strip() for v in values.split(",") if v.strip()]
-
-
-def asks_for_attention(desktop, window):
-    """The urgency hint or the demands-attention state."""
-    hints = property_values(desktop, window, "WM_HINTS", "32i")
-    urgent = bool(hints) and hints[0].lstrip("-").isdigit() and int(hints[0]) & 256 != 0
-    states = property_values(desktop, window, "_NET_WM_STATE", "32a")
-    return urgent or "_NET_WM_STATE_DEMANDS_ATTENTION" in states
-
-
 def fixed_size(desktop, window):
     """The size the window asks to keep: its minimum size, which is its maximum too."""
     out = run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"], env=desktop.env()).stdout
@@ -617,7 +602,7 @@ def check_keys(s, program):
 
 
 def box_type(s, box):
-    return property_values(s.desktop, box, "_NET_WM_WINDOW_TYPE", "32a")
+    return e2e.property_values(s.desktop, box, "_NET_WM_WINDOW_TYPE", "32a")
 
 
 def check_about_boxes(s, program):
@@ -689,7 +674,7 @@ def check_attention(s):
     def activated_or_asking():
         if s.desktop.active_window() == program.window:
             return "activated"
-        return asks_for_attention(s.desktop, program.window) and "asking"
+        return e2e.asks_for_attention(s.desktop, program.window) and "asking"
 
     how = wait_for(activated_or_asking, s.seconds(3),
                    "at expiry the timer was neither activated nor asked for attention")
@@ -697,10 +682,10 @@ def check_attention(s):
         s.notes.append("expiry: not activated, asks for attention")
         time.sleep(s.seconds(6))
         check(s.desktop.active_window() == program.window
-              or asks_for_attention(s.desktop, program.window),
+              or e2e.asks_for_attention(s.desktop, program.window),
               "6 s after expiry the unseen timer no longer asks for attention")
         program.focus()
-        wait_for(lambda: not asks_for_attention(s.desktop, program.window), s.seconds(3),
+        wait_for(lambda: not e2e.asks_for_attention(s.desktop, program.window), s.seconds(3),
                  "the timer still asks for attention once it has the focus")
     program.keys("Escape")
     program.expect_exit("Escape")

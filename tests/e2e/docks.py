@@ -280,6 +280,20 @@ def light_changes(image, stopped):
     return sum(1 for x, y in differing(image, stopped) if min(image.getpixel((x, y))) >= 190)
 
 
+def check_progress_moves_on(s, item, stopped, first):
+    """A quarter of a 12 s countdown after the `first` progress was drawn, more of the bar is
+    filled on the dock's `item`, and nothing else on it changed."""
+    # Not stretched with the other waits: the countdown is not.
+    time.sleep(3)
+    later = item()
+    crop_saved(s, later, "running-later")
+    check(light_changes(later, stopped) > light_changes(first, stopped),
+          "the progress on the dock item did not move on with the countdown")
+    changed_rows = {y for _, y in differing(later, first)}
+    check(max(changed_rows) - min(changed_rows) < 10,
+          f"more than the progress changed on the dock item: rows {sorted(changed_rows)}")
+
+
 def red_indicator(image):
     """Pixels of a red indicator in the rows under the icon: Plank shifts the hue of the
     running indicator of an urgent item, blue in its default theme, to red."""
@@ -330,15 +344,7 @@ def scenario_plank(s):
                             "no progress drawn on the dock item while running")
     crop_saved(s, first, "running")
     one_matched_item("running")
-    # A quarter of the countdown, whatever the other waits are stretched to.
-    time.sleep(3)
-    later = plank_item(s, uri)
-    crop_saved(s, later, "running-later")
-    check(light_changes(later, stopped) > light_changes(first, stopped),
-          "the progress on the dock item did not move on with the countdown")
-    changed_rows = {y for _, y in differing(later, first)}
-    check(max(changed_rows) - min(changed_rows) < 10,
-          f"more than the progress changed on the dock item: rows {sorted(changed_rows)}")
+    check_progress_moves_on(s, lambda: plank_item(s, uri), stopped, first)
 
     program.keys("space")
     program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
@@ -577,15 +583,7 @@ def scenario_dash_to_dock(s):
     crop_saved(s, first, "running")
     # The progress goes to the window's item: the entry makes no item of its own.
     check(dash_width(s) == with_timer, "the progress made the dock grow by another item")
-    # A quarter of the countdown, whatever the other waits are stretched to.
-    time.sleep(3)
-    later = dash_first_item(s)
-    crop_saved(s, later, "running-later")
-    check(light_changes(later, stopped) > light_changes(first, stopped),
-          "the progress on the dock item did not move on with the countdown")
-    changed_rows = {y for _, y in differing(later, first)}
-    check(max(changed_rows) - min(changed_rows) < 10,
-          f"more than the progress changed on the dock item: rows {sorted(changed_rows)}")
+    check_progress_moves_on(s, lambda: dash_first_item(s), stopped, first)
 
     program.keys("space")
     program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")

@@ -49,6 +49,8 @@ WINDOW_MANAGERS = {
     "xmonad": lambda home: ["xmonad"],
     # KDE Plasma's, on X11.
     "kwin": lambda home: ["kwin_x11"],
+    # GNOME's desktop on X11: mutter with the shell's own policies, as its users have it.
+    "gnome-shell": lambda home: ["gnome-shell", "--x11", "--sm-disable"],
 }
 
 # What some of them want besides a home: kwin, Qt's X11 platform whatever the calling session
@@ -75,10 +77,10 @@ class OwnBusDesktop(e2e.Desktop):
         return dict(env, DBUS_SESSION_BUS_ADDRESS=self.bus) if self.bus else env
 
 
-def start_bus(desktop, env, home, log):
-    """A session bus in the window manager's environment `env`, one of the desktop's processes;
-    its address."""
-    socket = home / "bus"
+def start_bus(desktop, env, home, log, name="bus"):
+    """A bus in the window manager's environment `env`, one of the desktop's processes; its
+    address."""
+    socket = home / name
     bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                             f"--address=unix:path={socket}"], env=env, stdout=log, stderr=log)
     desktop.processes.append(bus)
@@ -89,6 +91,51 @@ def start_bus(desktop, env, home, log):
     if bus.poll() is not None:
         raise Skipped(f"its session bus ended with code {bus.returncode} on start")
     return f"unix:path={socket}"
+
+
+# GNOME Shell's settings: no welcome tour, and a plain wallpaper, which tells that its overview
+# (where it starts) is closed.
+GNOME_SHELL_SETTINGS = """[org/gnome/shell]
+welcome-dialog-last-shown-version='999'
+[org/gnome/desktop/background]
+picture-options='none'
+color-shading-type='solid'
+primary-color='#204a87'
+"""
+GNOME_SHELL_WALLPAPER = (0x20, 0x4A, 0x87)
+
+
+def prepare_gnome_shell(desktop, env, home, log):
+    """What GNOME Shell needs besides its command, as in a session where its user has logged in
+    before, put in its environment `env`: its settings (in GLib's keyfile backend), its one-time
+    warning that there is no lock screen without GDM seen, a session bus of its own for the
+    services it starts (which write to the row's log), and, as it asks logind for the session on
+    the system bus, another bus, where no logind answers, standing in for that."""
+    settings = home / ".config/glib-2.0/settings"
+    settings.mkdir(parents=True, exist_ok=True)
+    (settings / "keyfile").write_text(GNOME_SHELL_SETTINGS)
+    shown = home / ".local/share/gnome-shell/lock-warning-shown"
+    shown.parent.mkdir(parents=True, exist_ok=True)
+    shown.touch()
+    env.update(GSETTINGS_BACKEND="keyfile",
+               DBUS_SESSION_BUS_ADDRESS=start_bus(desktop, env, home, log, "session_bus"),
+               DBUS_SYSTEM_BUS_ADDRESS=start_bus(desktop, env, home, log, "system_bus"))
+
+
+def leave_overview(desktop, name):
+    """GNOME Shell starts in its overview: its user leaves it with Escape."""
+    def wallpaper_shown():
+        screen = desktop.grab()
+        return screen.getpixel((5, screen.height // 2)) == GNOME_SHELL_WALLPAPER
+
+    for _ in range(3):
+        desktop.xdotool("key", "Escape")
+        try:
+            wait_for(wallpaper_shown, 5, "")
+            return
+        except Failure:
+            pass
+    raise Skipped(f"{name}'s overview did not close")
 
 
 class KeyDriven:
@@ -268,6 +315,15 @@ class MutterWaylandDesktop(CompositorDesktop):
         return dict(env, XAUTHORITY=self.xauthority) if self.xauthority else env
 
 
+class GnomeShellWaylandDesktop(MutterWaylandDesktop):
+    """GNOME's desktop on Wayland, the shell on mutter, as its users have it."""
+
+    @staticmethod
+    def command(home, size, log):
+        command, env = MutterWaylandDesktop.command(home, size, log)
+        return ["gnome-shell", *command[1:]], env
+
+
 class KwinWaylandDesktop(CompositorDesktop):
     """KDE's kwin as the Wayland compositor, as Plasma on Wayland runs it."""
 
@@ -290,7 +346,11 @@ class KwinWaylandDesktop(CompositorDesktop):
 
 # Wayland compositors, by the desktop each runs as.
 COMPOSITORS = {"weston": WestonDesktop, "mutter (Wayland)": MutterWaylandDesktop,
+               "gnome-shell (Wayland)": GnomeShellWaylandDesktop,
                "kwin (Wayland)": KwinWaylandDesktop}
+
+# GNOME Shell, on X11 and on Wayland.
+GNOME_SHELL = {"gnome-shell", "gnome-shell (Wayland)"}
 
 
 class Skipped(Exception):
@@ -307,6 +367,8 @@ def window_manager_starter(name, home, log):
             env.update(WINDOW_MANAGER_ENV[name](home))
         if name in OWN_BUS:
             desktop.bus = env["DBUS_SESSION_BUS_ADDRESS"] = start_bus(desktop, env, home, log)
+        if name in GNOME_SHELL:
+            prepare_gnome_shell(desktop, env, home, log)
         process = subprocess.Popen(command, env=env, stdout=log, stderr=log)
         desktop.processes.append(process)
 
@@ -326,6 +388,8 @@ def window_manager_starter(name, home, log):
             raise Skipped(f"{name} did not answer as a window manager within 20 s")
         # Its first moments go to setting itself up: panels, themes, key bindings.
         time.sleep(1)
+        if name in GNOME_SHELL:
+            leave_overview(desktop, name)
 
     return start
 
@@ -344,6 +408,8 @@ def compositor_starter(name, home, log):
         env = {k: v for k, v in desktop.env().items() if not k.startswith("WAYLAND_")}
         env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
                    XDG_RUNTIME_DIR=str(runtime), **extra_env)
+        if name in GNOME_SHELL:
+            prepare_gnome_shell(desktop, env, home, log)
         # A compositor that writes no log file of its own logs to its standard error.
         output = log if desktop.WRITES_LOG else open(compositor_log, "w")
         process = subprocess.Popen(command, env=env, stdout=output, stderr=output)
@@ -369,6 +435,8 @@ def compositor_starter(name, home, log):
             wait_for(lambda: run(["wmctrl", "-m"], env=desktop.env()).returncode == 0, 20, "")
         except Failure:
             raise Skipped(f"{name}'s X window manager did not answer within 20 s")
+        if name in GNOME_SHELL:
+            leave_overview(desktop, name)
 
     return start
 

@@ -112,6 +112,10 @@ void Echo(bool on) {
     (void)writtenAtExit;
 }
 
+void WriteWaiting() {
+    WriteHeld();
+}
+
 std::vector<std::string> Take() {
     std::vector<std::string> taken;
     taken.swap(State().entries);

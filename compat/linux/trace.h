@@ -19,6 +19,8 @@ void Enable(bool on);
 // program. An entry waits for the next one, or for its result (written "entry=result"); a result
 // that comes after nested calls is written with its entry again.
 void Echo(bool on);
+// Writes the entry that waits now: for an end that skips the exit handlers, which would.
+void WriteWaiting();
 std::vector<std::string> Take();
 void Clear();
 

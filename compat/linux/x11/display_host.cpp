@@ -19,6 +19,7 @@
 
 #include "icons.h"
 #include "real_time.h"
+#include "trace.h"
 #include "window_system.h"
 #include "x11/desktop_scale.h"
 #include "x11/display_power.h"
@@ -55,6 +56,8 @@ int IgnoreError(Display*, XErrorEvent*) {
 // would use the dead connection; and a handler must not return to Xlib. So nothing else runs: the
 // tone player ends by itself as its socket closes.
 [[noreturn]] int EndOnLostConnection(Display* display) {
+    // The traced call that was waiting for its result is the one the display was lost in.
+    trace::WriteWaiting();
     std::fprintf(stderr, "ovenbell: the connection to display %s was lost.\n",
                  DisplayString(display));
     _exit(1);

@@ -3,7 +3,7 @@
 bamfdaemon, which matches windows to desktop entries) and the tint2 panel, each on a virtual X
 display of its own with i3, which neither activates a window that asks for it nor marks it, so
 that what the dock shows at expiry is the timer's own request for attention; and Dash to Dock,
-in GNOME Shell on X11 on a display of its own.
+in GNOME Shell on a display of its own, on X11 and on Wayland (the timer on its Xwayland).
 
     dbus-run-session -- tests/e2e/docks.py --launch PREFIX/bin/ovenbell [--only plank]
 
@@ -25,6 +25,7 @@ import time
 from PIL import Image
 
 import e2e
+import window_managers
 from e2e import Failure, check, run, wait_for
 
 # No bar; a window that asks to be activated is neither focused nor marked urgent by i3; the busy
@@ -120,7 +121,7 @@ class DockDesktop(e2e.Desktop):
     """Xvfb with i3, and a private home for everything started on it: the program finds its
     installed prefix first on the PATH and in XDG_DATA_DIRS, as the docks do."""
 
-    def __init__(self, prefix, home, gnome_shell=False):
+    def __init__(self, prefix, home):
         # Buses of the display's own, by the variable that names them.
         self.buses = {}
         self.prefix = prefix
@@ -132,8 +133,7 @@ class DockDesktop(e2e.Desktop):
         (home / "config/glib-2.0/settings/keyfile").write_text(PLANK_SETTINGS
                                                               + GNOME_SHELL_SETTINGS)
         self.log = open(home / "helpers.log", "w")
-        super().__init__(None, start_window_manager=DockDesktop.start_gnome_shell if gnome_shell
-                         else DockDesktop.start_i3)
+        super().__init__(None, start_window_manager=type(self).start_shell)
 
     def env(self):
         home = self.home
@@ -145,30 +145,10 @@ class DockDesktop(e2e.Desktop):
                     # Settings in the private keyfile, no accessibility bus started by a toolkit.
                     GSETTINGS_BACKEND="keyfile", NO_AT_BRIDGE="1", **self.buses)
 
-    def start_i3(self):
+    def start_shell(self):
         self.start_helper(["i3", "-c", str(self.home / "i3config")])
         wait_for(lambda: run(["wmctrl", "-m"], env=self.env()).returncode == 0, 20,
                  "i3 did not start")
-
-    def start_gnome_shell(self):
-        """GNOME Shell on X11, the window manager and the dock's host, on a session bus of its
-        display's own, as in a GNOME session: the services it starts there write to the
-        helpers' log, and the timer's progress reaches it. It asks logind for the session on the
-        system bus: another bus, where no logind answers, stands in."""
-        for variable, name in (("DBUS_SYSTEM_BUS_ADDRESS", "system_bus"),
-                               ("DBUS_SESSION_BUS_ADDRESS", "session_bus")):
-            socket = self.home / "runtime" / name
-            self.start_helper(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                               f"--address=unix:path={socket}"])
-            wait_for(socket.exists, 10, f"the {name.replace('_', ' ')} did not start")
-            self.buses[variable] = f"unix:path={socket}"
-        # Its one-time warning that there is no lock screen without GDM, as seen once before.
-        shown = self.home / "home/.local/share/gnome-shell/lock-warning-shown"
-        shown.parent.mkdir(parents=True, exist_ok=True)
-        shown.touch()
-        self.start_helper(["gnome-shell", "--x11", "--sm-disable"])
-        wait_for(lambda: "GNOME Shell" in run(["wmctrl", "-m"], env=self.env()).stdout, 30,
-                 "GNOME Shell did not start")
 
     def start_helper(self, command):
         """A dock or its helper, ended with the display."""
@@ -180,6 +160,63 @@ class DockDesktop(e2e.Desktop):
     def close(self):
         super().close()
         self.log.close()
+
+
+class GnomeShellDesktop(DockDesktop):
+    """GNOME Shell on X11 instead of i3: the window manager and the dock's host."""
+
+    def start_shell(self):
+        self.prepare_gnome_shell()
+        self.start_helper(["gnome-shell", "--x11", "--sm-disable"])
+        wait_for(lambda: "GNOME Shell" in run(["wmctrl", "-m"], env=self.env()).stdout, 30,
+                 "GNOME Shell did not start")
+
+    def prepare_gnome_shell(self):
+        """Buses of the display's own, as in a GNOME session: on the session bus the services
+        GNOME Shell starts write to the helpers' log, and the timer's progress reaches it. It
+        asks logind for the session on the system bus: another bus, where no logind answers,
+        stands in."""
+        for variable, name in (("DBUS_SYSTEM_BUS_ADDRESS", "system_bus"),
+                               ("DBUS_SESSION_BUS_ADDRESS", "session_bus")):
+            socket = self.home / "runtime" / name
+            self.start_helper(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                               f"--address=unix:path={socket}"])
+            wait_for(socket.exists, 10, f"the {name.replace('_', ' ')} did not start")
+            self.buses[variable] = f"unix:path={socket}"
+        # Its one-time warning that there is no lock screen without GDM, as seen once before.
+        shown = self.home / "home/.local/share/gnome-shell/lock-warning-shown"
+        shown.parent.mkdir(parents=True, exist_ok=True)
+        shown.touch()
+
+
+class GnomeShellWaylandDesktop(GnomeShellDesktop, window_managers.GnomeShellWaylandDesktop):
+    """GNOME Shell as the Wayland compositor, as Ubuntu's and GNOME's sessions run by default,
+    nested in the Xvfb: the timer and the busy window on its Xwayland, the dock in what it
+    composes."""
+
+    def start_shell(self):
+        self.prepare_gnome_shell()
+        log = self.home / "compositor.log"
+        command, extra_env = self.command(self.home, self.grab().size, log)
+        env = {k: v for k, v in self.env().items() if not k.startswith("WAYLAND_")}
+        check(shutil.which(command[0]) and shutil.which("Xwayland"),
+              "gnome-shell or Xwayland is not installed")
+        with open(log, "w") as output:
+            process = subprocess.Popen(command, env=dict(env, **extra_env), stdout=output,
+                                       stderr=output)
+        self.processes.append(process)
+
+        def xwayland_display():
+            check(process.poll() is None, f"GNOME Shell ended with code {process.returncode}")
+            found = re.search(self.DISPLAY_LINE, log.read_text())
+            return found and found.group(1)
+
+        display = wait_for(xwayland_display, 30, "GNOME Shell opened no Xwayland display")
+        self.screen, self.display = self.display, display
+        self.xwayland_ready(self.home)
+        # The first X client starts Xwayland, and with it GNOME Shell's X window manager.
+        wait_for(lambda: run(["wmctrl", "-m"], env=self.env()).returncode == 0, 30,
+                 "GNOME Shell's X window manager did not answer")
 
 
 def bus_call(desktop, destination, path, method, *arguments):
@@ -631,7 +668,10 @@ def scenario_dash_to_dock(s):
     program.expect_exit("Escape")
 
 
-DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2, "dash-to-dock": scenario_dash_to_dock}
+DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2, "dash-to-dock": scenario_dash_to_dock,
+         "dash-to-dock (Wayland)": scenario_dash_to_dock}
+# The desktop each dock is shown on.
+DESKTOPS = {"dash-to-dock": GnomeShellDesktop, "dash-to-dock (Wayland)": GnomeShellWaylandDesktop}
 
 
 def main():
@@ -646,7 +686,7 @@ def main():
         home = pathlib.Path(tempfile.mkdtemp(prefix="ovenbell-docks-"))
         desktop = None
         try:
-            desktop = DockDesktop(prefix, home, gnome_shell=name == "dash-to-dock")
+            desktop = DESKTOPS.get(name, DockDesktop)(prefix, home)
             one = e2e.run_scenarios([name], desktop, lambda n: (e2e.Scenario(n, options, desktop),
                                                                 DOCKS[n]), options.out)
         except Failure as error:
@@ -655,7 +695,9 @@ def main():
         finally:
             if desktop is not None:
                 desktop.close()
-                shutil.copy(home / "helpers.log", options.out / f"{name}-helpers.log")
+                for log in ("helpers", "compositor"):
+                    if (home / f"{log}.log").exists():
+                        shutil.copy(home / f"{log}.log", options.out / f"{name}-{log}.log")
             shutil.rmtree(home, ignore_errors=True)
         passed, failed = passed + one[0], failed + one[1]
     print(f"screenshots in {options.out}")

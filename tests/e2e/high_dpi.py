@@ -159,6 +159,45 @@ def scenario_at(dpi):
     return play
 
 
+def scale_followed_live(s):
+    """The desktop changes its Xft.dpi while the timer runs, as GNOME and KDE do when their user
+    picks another scale: the timer takes each new scale as a start at it would, and back."""
+    # The digits a start at each scale shows.
+    digits = {}
+    for dpi in (192, 144, 96):
+        reference = launch_at(s, dpi, "90")
+        digits[dpi] = reference.wait_face(e2e.is_stopped_face, f"no stopped face at {dpi} dpi")
+        reference.keys("Escape")
+        reference.expect_exit("Escape")
+
+    program = launch_at(s, 96, "90")
+    for dpi in (192, 144, 96):
+        set_dpi(s.desktop, dpi)
+        scale = dpi / 96
+        want = tuple(device(n, scale) + 2 * device(EDGE, scale) for n in CLIENT)
+        wait_for(lambda: tuple(s.desktop.geometry(program.window)[2:]) == want, s.seconds(5),
+                 f"at {dpi} dpi the window did not become {want}: "
+                 f"{s.desktop.geometry(program.window)[2:]}")
+        program.scale = scale
+        program.client = wait_for(program.find_client, s.seconds(5),
+                                  f"no stopped face in the window at {dpi} dpi")
+        face = program.wait_face(
+            lambda f: f.time_region() == digits[dpi].time_region(),
+            f"at {dpi} dpi the digits are not those a start at it shows")
+        program.save(f"at-{dpi}", face)
+        check((face.width, face.height) == tuple(device(n, scale) for n in CLIENT),
+              f"at {dpi} dpi the client area is {face.width}x{face.height}")
+        icons = sorted(set([(ICON, ICON), (device(ICON, scale), device(ICON, scale))]))
+        check(sorted(icon_sizes(s.desktop, program.window)) == icons,
+              f"at {dpi} dpi the icons offered are {icon_sizes(s.desktop, program.window)}")
+    # Still the keys' and the clock's.
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown after the changes")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
 if __name__ == "__main__":
     e2e.SCENARIOS = {f"xft_dpi_{dpi}": scenario_at(dpi) for dpi in (192, 144)}
+    e2e.SCENARIOS["scale_followed_live"] = scale_followed_live
     sys.exit(e2e.main())

@@ -66,6 +66,32 @@ int IgnoreError(Display*, XErrorEvent*) {
 // How long a display that accepted the connection may take to answer it.
 constexpr std::chrono::seconds DisplayPatience{5};
 
+// The scale from the display's X resources (`resources`, null when it has none) and the
+// toolkits' scale variables.
+double ScaleFrom(const char* resources) {
+    return x11::DesktopScale(resources, std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
+}
+
+// The root window's X resources as they are now; Xlib keeps only those of the moment the display
+// was opened.
+std::string CurrentResources(Display* display, ::Window root) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string resources;
+    if (XGetWindowProperty(display, root, XA_RESOURCE_MANAGER, 0, 1L << 24, False, XA_STRING, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_STRING && format == 8) {
+            resources.assign(reinterpret_cast<const char*>(data), count);
+        }
+        XFree(data);
+    }
+    return resources;
+}
+
 struct Atoms {
     Atom protocols, deleteWindow, ping, netWmName, utf8String, netWmIcon, netWmPid, netWmState,
         stateAbove, stateDemandsAttention, netActiveWindow, motifHints;
@@ -92,6 +118,8 @@ class X11Host final : public Host {
         static_assert(sizeof(Atoms) == sizeof(names) / sizeof(names[0]) * sizeof(Atom));
         XInternAtoms(display, const_cast<char**>(names), sizeof(names) / sizeof(names[0]), False,
                      atoms);
+        // A desktop that changes its scale says so in the root's X resources.
+        XSelectInput(display, root_, PropertyChangeMask);
     }
 
     ~X11Host() override {
@@ -418,6 +446,49 @@ class X11Host final : public Host {
         XFlush(display_);
     }
 
+    // The desktop's X resources changed: at another scale every window takes it, as if it had
+    // been made at it, where it is, and paints itself again.
+    void FollowScale() {
+        const std::string resources = CurrentResources(display_, root_);
+        const double scale = ScaleFrom(resources.empty() ? nullptr : resources.c_str());
+        if (scale == scale_) return;
+        scale_ = scale;
+        for (Window* window : AllWindows()) {
+            if (NativeOf(*window) != 0) Rescale(*window);
+        }
+        XFlush(display_);
+    }
+
+    void Rescale(Window& window) {
+        const ::Window native = NativeOf(window);
+        window.scale = scale_;
+        presenter_->WindowDestroyed(window);
+        presenter_->WindowCreated(window);
+        if (window.surface != nullptr) {
+            cairo_surface_set_device_scale(window.surface, window.scale, window.scale);
+        }
+        const int edge = EdgeWidth(window);
+        const int width = x11::DeviceWidth(window) + 2 * edge;
+        const int height = x11::DeviceHeight(window) + 2 * edge;
+        if (XSizeHints* size = XAllocSizeHints()) {
+            long supplied = 0;
+            XGetWMNormalHints(display_, native, size, &supplied);
+            size->flags |= PMinSize | PMaxSize;
+            size->min_width = size->max_width = width;
+            size->min_height = size->max_height = height;
+            XSetWMNormalHints(display_, native, size);
+            XFree(size);
+        }
+        windowManager_.FixedSizeChanged(native, width, height);
+        if (const IconImage* icon = ShownIcon(window.windowClass.icon)) {
+            SetIcon(native, *icon, window.scale);
+        }
+        // Painted before the server asks for the larger window's pixels, which a new pixmap
+        // does not have yet.
+        Invalidate(window, nullptr, true);
+        PaintNow(window);
+    }
+
     // Translates the events already read from the connection and ends finished flashes.
     void TranslateReadEvents() {
         EndFinishedFlashes();
@@ -451,6 +522,12 @@ class X11Host final : public Host {
     }
 
     void Translate(XEvent& event) {
+        if (event.xany.window == root_) {
+            if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {
+                FollowScale();
+            }
+            return;
+        }
         const HWND handle = Find(event.xany.window);
         Window* window = FindWindow(handle);
         if (window == nullptr) return;
@@ -573,9 +650,8 @@ Host* OpenDisplayHost(std::string& error) {
         return nullptr;
     }
     XSetErrorHandler(IgnoreError);
-    // Read once: the X resources as they were when the display was opened, and the environment.
-    const double scale = x11::DesktopScale(
-        XResourceManagerString(display), std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
+    // The X resources as Xlib read them on opening the display.
+    const double scale = ScaleFrom(XResourceManagerString(display));
     host = std::make_unique<X11Host>(display, visual, scale);
     return host.get();
 }

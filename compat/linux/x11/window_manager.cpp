@@ -84,6 +84,15 @@ void WindowManager::Configured(::Window native, int width, int height) {
     XFlush(display_);
 }
 
+void WindowManager::FixedSizeChanged(::Window native, int width, int height) {
+    const auto found = fixed_.find(native);
+    if (found == fixed_.end()) return;
+    found->second.width = width;
+    found->second.height = height;
+    found->second.refused.reset();
+    XResizeWindow(display_, native, static_cast<unsigned>(width), static_cast<unsigned>(height));
+}
+
 void WindowManager::PropertyChanged(::Window native, Atom property) {
     if (property == state_ && fixed_.contains(native)) {
         DropImposedStates(native);

@@ -190,6 +190,23 @@ def scale_followed_live(s):
         icons = sorted(set([(ICON, ICON), (device(ICON, scale), device(ICON, scale))]))
         check(sorted(icon_sizes(s.desktop, program.window)) == icons,
               f"at {dpi} dpi the icons offered are {icon_sizes(s.desktop, program.window)}")
+    # Moved into the screen's bottom right corner, it grows into the screen, not out of it.
+    screen_width, screen_height = s.desktop.grab().size
+    _, _, width, height = s.desktop.geometry(program.window)
+    s.desktop.xdotool("windowmove", program.window, screen_width - width - 8,
+                      screen_height - height - 8)
+    wait_for(lambda: sum(s.desktop.geometry(program.window)[:2]) > screen_width // 2,
+             s.seconds(5), "the window did not move into the corner")
+    set_dpi(s.desktop, 192)
+    want = tuple(device(n, 2) + 2 * device(EDGE, 2) for n in CLIENT)
+    wait_for(lambda: tuple(s.desktop.geometry(program.window)[2:]) == want, s.seconds(5),
+             f"in the corner at 192 dpi the window did not become {want}")
+    x, y, width, height = wait_for(lambda: s.desktop.geometry(program.window), s.seconds(1), "")
+    check(0 <= x and x + width <= screen_width and 0 <= y and y + height <= screen_height,
+          f"grown in the corner, the window lies at {x},{y} {width}x{height}, off the screen")
+    program.scale = 2
+    program.client = wait_for(program.find_client, s.seconds(5), "no stopped face in the corner")
+    program.save("in-the-corner", program.face())
     # Still the keys' and the clock's.
     program.keys("space")
     program.wait_face(e2e.is_running_face, "Space did not start the countdown after the changes")

@@ -90,7 +90,6 @@ void WindowManager::FixedSizeChanged(::Window native, int width, int height) {
     found->second.width = width;
     found->second.height = height;
     found->second.refused.reset();
-    XResizeWindow(display_, native, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void WindowManager::PropertyChanged(::Window native, Atom property) {

@@ -31,8 +31,8 @@ class WindowManager {
     // fullscreen and maximised states it may have added go, then the size is asked back. A
     // manager that insists (a tiling layout) is not asked again for the same size.
     void Configured(::Window native, int width, int height);
-    // The window's fixed size is now this one (the desktop's scale changed): it is asked for,
-    // and from then on held.
+    // The window's fixed size is now this one (the desktop's scale changed), held from now on;
+    // the caller asks for it.
     void FixedSizeChanged(::Window native, int width, int height);
     // A property of the window changed: states the manager added are dropped, and the above
     // state asked back if the manager dropped it with them.

@@ -448,7 +448,7 @@ class X11Host final : public Host {
     }
 
     // The desktop's X resources changed: at another scale every window takes it, as if it had
-    // been made at it, where it is, and paints itself again.
+    // been made at it, and paints itself again.
     void FollowScale() {
         const std::string resources = CurrentResources(display_, root_);
         const double scale = ScaleFrom(resources.empty() ? nullptr : resources.c_str());

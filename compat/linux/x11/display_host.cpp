@@ -94,7 +94,7 @@ std::string CurrentResources(Display* display, ::Window root) {
 
 struct Atoms {
     Atom protocols, deleteWindow, ping, netWmName, utf8String, netWmIcon, netWmPid, netWmState,
-        stateAbove, stateDemandsAttention, netActiveWindow, motifHints, frameExtents;
+        stateAbove, stateDemandsAttention, netActiveWindow, motifHints;
 };
 
 class X11Host final : public Host {
@@ -114,8 +114,7 @@ class X11Host final : public Host {
                                "UTF8_STRING",         "_NET_WM_ICON",
                                "_NET_WM_PID",         "_NET_WM_STATE",
                                "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_DEMANDS_ATTENTION",
-                               "_NET_ACTIVE_WINDOW",  "_MOTIF_WM_HINTS",
-                               "_NET_FRAME_EXTENTS"};
+                               "_NET_ACTIVE_WINDOW",  "_MOTIF_WM_HINTS"};
         static_assert(sizeof(Atoms) == sizeof(names) / sizeof(names[0]) * sizeof(Atom));
         XInternAtoms(display, const_cast<char**>(names), sizeof(names) / sizeof(names[0]), False,
                      atoms);
@@ -488,7 +487,7 @@ class X11Host final : public Host {
             // Its middle stays where it was, as far as the screen has room for it and its frame:
             // a box stays in the middle, a timer in a corner stays whole in it.
             const RECT& was = before->window;
-            const auto [left, right, top, bottom] = FrameExtents(native);
+            const auto [left, right, top, bottom] = windowManager_.FrameExtents(native);
             const int x =
                 std::max(left, std::min((was.left + was.right - width) / 2,
                                         DisplayWidth(display_, visual_.screen) - width - right));
@@ -508,31 +507,6 @@ class X11Host final : public Host {
         // does not have yet.
         Invalidate(window, nullptr, true);
         PaintNow(window);
-    }
-
-    struct Extents {
-        int left = 0, right = 0, top = 0, bottom = 0;
-    };
-
-    // What the window manager's frame adds on each side, as it tells it; none without one.
-    Extents FrameExtents(::Window native) {
-        Extents extents;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, native, atoms_.frameExtents, 0, 4, False, XA_CARDINAL,
-                               &type, &format, &count, &after, &data) == Success &&
-            data != nullptr) {
-            if (type == XA_CARDINAL && format == 32 && count == 4) {
-                const auto* sides = reinterpret_cast<const long*>(data);
-                extents = {static_cast<int>(sides[0]), static_cast<int>(sides[1]),
-                           static_cast<int>(sides[2]), static_cast<int>(sides[3])};
-            }
-            XFree(data);
-        }
-        return extents;
     }
 
     // Translates the events already read from the connection and ends finished flashes.

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace standin::x11 {
 
@@ -15,6 +16,28 @@ namespace {
 constexpr long StateRemove = 0;
 constexpr long StateAdd = 1;
 constexpr long SourcePager = 2;
+
+// The 32-bit values of a window's property of `type`, at most `most` of them; none where it has
+// no such property.
+std::vector<unsigned long> PropertyValues(Display* display, ::Window native, Atom property,
+                                          Atom type, long most) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, native, property, 0, most, False, type, &actualType, &format,
+                           &count, &after, &data) != Success) {
+        return values;
+    }
+    if (data != nullptr && actualType == type && format == 32) {
+        // Xlib hands 32-bit values over as longs.
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data != nullptr) XFree(data);
+    return values;
+}
 
 }  // namespace
 
@@ -41,9 +64,10 @@ WindowManager::WindowManager(Display* display, ::Window root) : display_(display
                            "_NET_WM_WINDOW_TYPE",
                            "_NET_WM_WINDOW_TYPE_DIALOG",
                            "_NET_RESTACK_WINDOW",
-                           "_NET_WM_USER_TIME"};
-    Atom atoms[9];
-    XInternAtoms(display, const_cast<char**>(names), 9, False, atoms);
+                           "_NET_WM_USER_TIME",
+                           "_NET_FRAME_EXTENTS"};
+    Atom atoms[10];
+    XInternAtoms(display, const_cast<char**>(names), 10, False, atoms);
     state_ = atoms[0];
     above_ = atoms[1];
     fullscreen_ = atoms[2];
@@ -53,6 +77,7 @@ WindowManager::WindowManager(Display* display, ::Window root) : display_(display
     dialogType_ = atoms[6];
     restack_ = atoms[7];
     userTime_ = atoms[8];
+    frameExtents_ = atoms[9];
 }
 
 void WindowManager::Created(::Window native, int width, int height, bool box, bool above) {
@@ -92,6 +117,13 @@ void WindowManager::FixedSizeChanged(::Window native, int width, int height) {
     found->second.refused.reset();
 }
 
+WindowManager::Extents WindowManager::FrameExtents(::Window native) {
+    const auto sides = PropertyValues(display_, native, frameExtents_, XA_CARDINAL, 4);
+    if (sides.size() != 4) return {};
+    return {static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
+            static_cast<int>(sides[3])};
+}
+
 void WindowManager::PropertyChanged(::Window native, Atom property) {
     if (property == state_ && fixed_.contains(native)) {
         DropImposedStates(native);
@@ -114,24 +146,12 @@ void WindowManager::BoxMapped(::Window native) {
 
 // Only the states it holds: asking to remove one it lacks would be a request for nothing.
 void WindowManager::DropImposedStates(::Window native) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, native, state_, 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) != Success) {
-        return;
-    }
     bool above = false, fullscreen = false, maximized = false;
-    if (data != nullptr && format == 32) {
-        const auto* states = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            above = above || states[i] == above_;
-            fullscreen = fullscreen || states[i] == fullscreen_;
-            maximized = maximized || states[i] == maximizedVert_ || states[i] == maximizedHorz_;
-        }
+    for (const unsigned long state : PropertyValues(display_, native, state_, XA_ATOM, 64)) {
+        above = above || state == above_;
+        fullscreen = fullscreen || state == fullscreen_;
+        maximized = maximized || state == maximizedVert_ || state == maximizedHorz_;
     }
-    if (data != nullptr) XFree(data);
     if (fullscreen) SendState(native, StateRemove, fullscreen_, 0);
     if (maximized) SendState(native, StateRemove, maximizedVert_, maximizedHorz_);
     // Some managers keep a window in one layer only, so fullscreen or maximised took it out of

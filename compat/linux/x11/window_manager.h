@@ -34,6 +34,12 @@ class WindowManager {
     // The window's fixed size is now this one (the desktop's scale changed), held from now on;
     // the caller asks for it.
     void FixedSizeChanged(::Window native, int width, int height);
+    // What the manager's frame adds on each side of the window, as it tells it; none without
+    // a frame or before the manager has said.
+    struct Extents {
+        int left = 0, right = 0, top = 0, bottom = 0;
+    };
+    Extents FrameExtents(::Window native);
     // A property of the window changed: states the manager added are dropped, and the above
     // state asked back if the manager dropped it with them.
     void PropertyChanged(::Window native, Atom property);
@@ -63,7 +69,7 @@ class WindowManager {
     Display* display_;
     ::Window root_;
     Atom state_, above_, fullscreen_, maximizedVert_, maximizedHorz_, windowType_, dialogType_,
-        restack_, userTime_;
+        restack_, userTime_, frameExtents_;
     std::map<::Window, Fixed> fixed_;
     // Open boxes, oldest first.
     std::vector<::Window> boxes_;

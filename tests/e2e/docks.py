@@ -201,22 +201,12 @@ class GnomeShellWaylandDesktop(GnomeShellDesktop, window_managers.GnomeShellWayl
         env = {k: v for k, v in self.env().items() if not k.startswith("WAYLAND_")}
         check(shutil.which(command[0]) and shutil.which("Xwayland"),
               "gnome-shell or Xwayland is not installed")
-        with open(log, "w") as output:
-            process = subprocess.Popen(command, env=dict(env, **extra_env), stdout=output,
-                                       stderr=output)
-        self.processes.append(process)
-
-        def xwayland_display():
-            check(process.poll() is None, f"GNOME Shell ended with code {process.returncode}")
-            found = re.search(self.DISPLAY_LINE, log.read_text())
-            return found and found.group(1)
-
-        display = wait_for(xwayland_display, 30, "GNOME Shell opened no Xwayland display")
-        self.screen, self.display = self.display, display
-        self.xwayland_ready(self.home)
-        # The first X client starts Xwayland, and with it GNOME Shell's X window manager.
-        wait_for(lambda: run(["wmctrl", "-m"], env=self.env()).returncode == 0, 30,
-                 "GNOME Shell's X window manager did not answer")
+        try:
+            with open(log, "w") as output:
+                self.start_compositor("GNOME Shell", command, dict(env, **extra_env), output,
+                                      log, self.home)
+        except window_managers.Skipped as why:
+            raise Failure(str(why))
 
 
 def bus_call(desktop, destination, path, method, *arguments):

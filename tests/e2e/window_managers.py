@@ -243,6 +243,32 @@ class CompositorDesktop(e2e.Desktop):
     def xwayland_ready(self, home):
         """Called once its Xwayland's display is known."""
 
+    def start_compositor(self, name, command, env, output, log, home):
+        """Runs the compositor's `command` in `env`, writing to `output` (an open file), and once
+        `log` names its Xwayland, makes that the desktop's display; returns when its X window
+        manager answers there. Why it did not is raised as Skipped."""
+        process = subprocess.Popen(command, env=env, stdout=output, stderr=output)
+        self.processes.append(process)
+
+        def xwayland_display():
+            if process.poll() is not None:
+                raise Skipped(f"{name} ended with code {process.returncode} on start")
+            text = log.read_text() if log.exists() else ""
+            found = re.search(self.DISPLAY_LINE, text)
+            return found and found.group(1)
+
+        try:
+            display = wait_for(xwayland_display, 20, "")
+        except Failure:
+            raise Skipped(f"{name} opened no Xwayland display within 20 s")
+        self.screen, self.display = self.display, display
+        self.xwayland_ready(home)
+        # The first X client starts Xwayland, and with it the compositor's X window manager.
+        try:
+            wait_for(lambda: run(["wmctrl", "-m"], env=self.env()).returncode == 0, 20, "")
+        except Failure:
+            raise Skipped(f"{name}'s X window manager did not answer within 20 s")
+
 
 class WestonDesktop(CompositorDesktop):
     """Weston. Its X window manager takes no activation or close request: its user clicks the
@@ -411,30 +437,11 @@ def compositor_starter(name, home, log):
         if name in GNOME_SHELL:
             prepare_gnome_shell(desktop, env, home, log)
         # A compositor that writes no log file of its own logs to its standard error.
-        output = log if desktop.WRITES_LOG else open(compositor_log, "w")
-        process = subprocess.Popen(command, env=env, stdout=output, stderr=output)
-        desktop.processes.append(process)
-        if output is not log:
-            output.close()
-
-        def xwayland_display():
-            if process.poll() is not None:
-                raise Skipped(f"{name} ended with code {process.returncode} on start")
-            text = compositor_log.read_text() if compositor_log.exists() else ""
-            found = re.search(desktop.DISPLAY_LINE, text)
-            return found and found.group(1)
-
-        try:
-            display = wait_for(xwayland_display, 20, "")
-        except Failure:
-            raise Skipped(f"{name} opened no Xwayland display within 20 s")
-        desktop.screen, desktop.display = desktop.display, display
-        desktop.xwayland_ready(home)
-        # The first X client starts Xwayland, and with it the compositor's X window manager.
-        try:
-            wait_for(lambda: run(["wmctrl", "-m"], env=desktop.env()).returncode == 0, 20, "")
-        except Failure:
-            raise Skipped(f"{name}'s X window manager did not answer within 20 s")
+        if desktop.WRITES_LOG:
+            desktop.start_compositor(name, command, env, log, compositor_log, home)
+        else:
+            with open(compositor_log, "w") as output:
+                desktop.start_compositor(name, command, env, output, compositor_log, home)
         if name in GNOME_SHELL:
             leave_overview(desktop, name)
 

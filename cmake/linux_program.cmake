@@ -1,9 +1,10 @@
 # The Linux build of the program: the shell and the face painter over our Win32 stand-in
-# (compat/linux), which draws with cairo and shows its windows through Xlib. SDL2 plays the tones,
-# in a player program of their own that the timer starts (ovenbell-tones).
+# (compat/linux), which draws with cairo and shows its windows through Xlib, at the scale the
+# desktop's settings manager tells through libxsettings-client. SDL2 plays the tones, in a player
+# program of their own that the timer starts (ovenbell-tones).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OVENBELL_LINUX_DEPS REQUIRED IMPORTED_TARGET
-    cairo cairo-ft cairo-xlib fontconfig freetype2 x11 xtst xext)
+    cairo cairo-ft cairo-xlib fontconfig freetype2 x11 xtst xext libxsettings-client)
 pkg_check_modules(OVENBELL_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # sd-bus, for the launcher progress and the accessibility question on the session bus; only the
 # program speaks on the bus, through a module of its own (below).
@@ -41,6 +42,7 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/window_system.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/connect.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/desktop_scale.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/desktop_settings.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/display_power.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/display_host.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/input.cpp

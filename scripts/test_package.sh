@@ -48,10 +48,10 @@ rm -f "$build"/ovenbell_*.deb
 deb=$(ls "$build"/ovenbell_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 # The system's shared libraries, as dpkg-shlibdeps found them: the program's drawing, fonts,
-# window, the tone player's audio, the accessibility module's ATK and bridge, and the session bus
-# module's sd-bus.
-for needed in libc6 libcairo2 libfontconfig1 libx11-6 libxtst6 libsystemd0 libsdl2-2.0-0 \
-    libatk1.0-0 libatk-bridge2.0-0; do
+# window, desktop settings, the tone player's audio, the accessibility module's ATK and bridge,
+# and the session bus module's sd-bus.
+for needed in libc6 libcairo2 libfontconfig1 libx11-6 libxtst6 libxsettings-client0 libsystemd0 \
+    libsdl2-2.0-0 libatk1.0-0 libatk-bridge2.0-0; do
     [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
 done
 pass "package $(basename "$deb"), depends on: $depends"

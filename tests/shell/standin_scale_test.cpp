@@ -51,8 +51,73 @@ TEST(StandInScale, DesktopScaleFollowsXftDpiAndTheToolkitsVariables) {
         {"QT_SCALE_FACTOR negative", "Xft.dpi: 144\n", nullptr, "-2", 1.5},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(standin::x11::DesktopScale(c.resources, c.gdkScale, c.qtScaleFactor),
+        EXPECT_DOUBLE_EQ(standin::x11::DesktopScale(c.resources, {}, c.gdkScale, c.qtScaleFactor),
                          c.scale)
+            << c.what;
+    }
+}
+
+// The settings manager's values as the desktops set them (resolutions in 1024ths), beside their
+// Xft.dpi, and what the program makes of them with the toolkits' variables.
+TEST(StandInScale, DesktopScaleFollowsTheSettingsManagerAsGtkDoes) {
+    using standin::x11::ScaleSettings;
+    struct Case {
+        const char* what;
+        const char* resources;
+        ScaleSettings settings;
+        const char* gdkScale;
+        const char* qtScaleFactor;
+        double scale;
+    };
+    constexpr int Dpi = 1024;
+    const Case cases[] = {
+        {"a manager telling nothing of the scale", "Xft.dpi: 144\n", {}, nullptr, nullptr, 1.5},
+        {"Xfce at 2x, no Xft.dpi", nullptr, {.windowScalingFactor = 2}, nullptr, nullptr, 2},
+        {"Xfce at 2x with 120 dpi text",
+         "Xft.dpi: 120\n",
+         {.windowScalingFactor = 2, .xftDpi = 120 * Dpi},
+         nullptr,
+         nullptr,
+         2.5},
+        {"GNOME at 2x: both say 2",
+         "Xft.dpi: 192\n",
+         {.windowScalingFactor = 2, .unscaledDpi = 96 * Dpi, .xftDpi = 192 * Dpi},
+         nullptr,
+         nullptr,
+         2},
+        {"GNOME at 1x, text at 1.25",
+         "Xft.dpi: 120\n",
+         {.windowScalingFactor = 1, .unscaledDpi = 120 * Dpi, .xftDpi = 120 * Dpi},
+         nullptr,
+         nullptr,
+         1.25},
+        {"a manager with only a resolution", nullptr, {.xftDpi = 144 * Dpi}, nullptr, nullptr, 1.5},
+        {"the resources larger than the manager",
+         "Xft.dpi: 192\n",
+         {.windowScalingFactor = 1},
+         nullptr,
+         nullptr,
+         2},
+        {"a scaling factor of 0 is none", nullptr, {.windowScalingFactor = 0}, nullptr, nullptr, 1},
+        {"a negative resolution is none",
+         nullptr,
+         {.windowScalingFactor = 2, .unscaledDpi = -1, .xftDpi = 144 * Dpi},
+         nullptr,
+         nullptr,
+         3},
+        {"beyond five times", nullptr, {.windowScalingFactor = 8}, nullptr, nullptr, 5},
+        {"GDK_SCALE replaces the manager", nullptr, {.windowScalingFactor = 2}, "1", nullptr, 1},
+        {"QT_SCALE_FACTOR times the manager's",
+         nullptr,
+         {.windowScalingFactor = 2},
+         nullptr,
+         "1.5",
+         3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(
+            standin::x11::DesktopScale(c.resources, c.settings, c.gdkScale, c.qtScaleFactor),
+            c.scale)
             << c.what;
     }
 }

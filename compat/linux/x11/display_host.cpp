@@ -36,6 +36,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "x11/connect.h"
+#include "x11/desktop_settings.h"
 #include "x11/visual.h"
 
 namespace standin {
@@ -66,10 +67,11 @@ int IgnoreError(Display*, XErrorEvent*) {
 // How long a display that accepted the connection may take to answer it.
 constexpr std::chrono::seconds DisplayPatience{5};
 
-// The scale from the display's X resources (`resources`, null when it has none) and the
-// toolkits' scale variables.
-double ScaleFrom(const char* resources) {
-    return x11::DesktopScale(resources, std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
+// The scale from the display's X resources (`resources`, null when it has none), its settings
+// manager and the toolkits' scale variables.
+double ScaleFrom(const char* resources, const x11::ScaleSettings& settings) {
+    return x11::DesktopScale(resources, settings, std::getenv("GDK_SCALE"),
+                             std::getenv("QT_SCALE_FACTOR"));
 }
 
 // The root window's X resources as they are now; Xlib keeps only those of the moment the display
@@ -99,10 +101,9 @@ struct Atoms {
 
 class X11Host final : public Host {
   public:
-    X11Host(Display* display, const XVisualInfo& visual, double scale)
+    X11Host(Display* display, const XVisualInfo& visual)
         : display_(display),
           visual_(visual),
-          scale_(scale),
           root_(RootWindow(display, visual.screen)),
           // The visual need not be the screen's default, whose colormap would then not fit it.
           colormap_(XCreateColormap(display, root_, visual.visual, AllocNone)),
@@ -118,14 +119,19 @@ class X11Host final : public Host {
         static_assert(sizeof(Atoms) == sizeof(names) / sizeof(names[0]) * sizeof(Atom));
         XInternAtoms(display, const_cast<char**>(names), sizeof(names) / sizeof(names[0]), False,
                      atoms);
-        // A desktop that changes its scale says so in the root's X resources.
+        // A desktop that changes its scale says so in the root's X resources, or through its
+        // settings manager, whose client adds the root's events it needs to these.
         XSelectInput(display, root_, PropertyChangeMask);
+        settings_ = std::make_unique<x11::DesktopSettings>(display, visual.screen);
+        // The X resources as Xlib read them on opening the display.
+        scale_ = ScaleFrom(XResourceManagerString(display), settings_->Scale());
     }
 
     ~X11Host() override {
         // The windows' pixmaps and the graphics context go before the connection does.
         for (Window* window : AllWindows()) presenter_->WindowDestroyed(*window);
         presenter_.reset();
+        settings_.reset();
         XFreeColormap(display_, colormap_);
         XCloseDisplay(display_);
     }
@@ -446,11 +452,12 @@ class X11Host final : public Host {
         XFlush(display_);
     }
 
-    // The desktop's X resources changed: at another scale every window takes it, as if it had
-    // been made at it, and paints itself again.
+    // The desktop's X resources or its settings changed: at another scale every window takes it,
+    // as if it had been made at it, and paints itself again.
     void FollowScale() {
         const std::string resources = CurrentResources(display_, root_);
-        const double scale = ScaleFrom(resources.empty() ? nullptr : resources.c_str());
+        const double scale =
+            ScaleFrom(resources.empty() ? nullptr : resources.c_str(), settings_->Scale());
         if (scale == scale_) return;
         scale_ = scale;
         for (Window* window : AllWindows()) {
@@ -542,6 +549,8 @@ class X11Host final : public Host {
     }
 
     void Translate(XEvent& event) {
+        // The manager's news come on the root and on its own window, which is none of ours.
+        if (settings_->ScaleChangedBy(event)) FollowScale();
         if (event.xany.window == root_) {
             if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {
                 FollowScale();
@@ -625,12 +634,13 @@ class X11Host final : public Host {
 
     Display* display_;
     XVisualInfo visual_;
-    double scale_;
+    double scale_ = 1;
     ::Window root_ = 0;
     Colormap colormap_ = 0;
     std::unique_ptr<x11::Presenter> presenter_;
     x11::Input input_;
     x11::WindowManager windowManager_;
+    std::unique_ptr<x11::DesktopSettings> settings_;
     Atoms atoms_{};
     std::map<::Window, HWND> byNative_;
     std::map<HWND, std::uint64_t> flashEnds_;
@@ -670,9 +680,7 @@ Host* OpenDisplayHost(std::string& error) {
         return nullptr;
     }
     XSetErrorHandler(IgnoreError);
-    // The X resources as Xlib read them on opening the display.
-    const double scale = ScaleFrom(XResourceManagerString(display));
-    host = std::make_unique<X11Host>(display, visual, scale);
+    host = std::make_unique<X11Host>(display, visual);
     return host.get();
 }
 

@@ -637,7 +637,8 @@ def check_restored(s, program, name, arguments, before, label):
         return f"{image.width}x{image.height}"
 
     try:
-        how = wait_for(restored, s.seconds(5), "")
+        # A nested compositor drawing in software can take seconds to show the repaint.
+        how = wait_for(restored, s.seconds(10), "")
     except Failure:
         raise Failure(f"after {name} the window is {last_seen()}, not {width}x{height} "
                       "showing only its face")

@@ -2,15 +2,17 @@
 """The installed timer in real docks and taskbars, checked on what they show: Plank (with
 bamfdaemon, which matches windows to desktop entries) and the tint2 panel, each on a virtual X
 display of its own with i3, which neither activates a window that asks for it nor marks it, so
-that what the dock shows at expiry is the timer's own request for attention; and Dash to Dock,
-in GNOME Shell on a display of its own, on X11 and on Wayland (the timer on its Xwayland).
+that what the dock shows at expiry is the timer's own request for attention; Xfce's panel with
+xfwm4; and Dash to Dock, in GNOME Shell on a display of its own, on X11 and on Wayland (the
+timer on its Xwayland).
 
     dbus-run-session -- tests/e2e/docks.py --launch PREFIX/bin/ovenbell [--only plank]
 
 PREFIX is where `cmake --install` put the program: its share/ holds the desktop entry and the
 icons the docks look for. Every dock and helper runs with a private home, configuration, cache
 and runtime folder. Uses tests/e2e/e2e.py's display and driver; needs i3, plank, bamfdaemon,
-tint2, gnome-shell with its Dash to Dock extension, gdbus and xmessage besides.
+tint2, xfwm4, xfce4-panel, gnome-shell with its Dash to Dock extension, gdbus and xmessage
+besides.
 """
 
 import os
@@ -116,6 +118,39 @@ tooltip = 0
 """
 TINT2_ICON = 32
 
+# Xfce's panel with its window buttons only (its tasklist plugin, a button for each window, where
+# Xfce's default panel groups a program's windows in one: the scenario's other windows are all
+# one program's), at the bottom, 40 pixels high with icons of 32 pixels (the size
+# of the window's own icon). In Xfce 4.18's default look a button is 200 pixels wide, after the
+# panel's 8-pixel handle.
+XFCE_PANEL_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="40"/>
+      <property name="icon-size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="tasklist">
+      <property name="grouping" type="uint" value="0"/>
+    </property>
+  </property>
+</channel>
+"""
+XFCE_HEIGHT = 40
+XFCE_HANDLE = 8
+XFCE_BUTTON_WIDTH = 200
+XFCE_ICON = 32
+
 
 class DockDesktop(e2e.Desktop):
     """Xvfb with i3, and a private home for everything started on it: the program finds its
@@ -150,6 +185,15 @@ class DockDesktop(e2e.Desktop):
         wait_for(lambda: run(["wmctrl", "-m"], env=self.env()).returncode == 0, 20,
                  "i3 did not start")
 
+    def start_bus(self, variable, name):
+        """A bus of the display's own, named by `variable` to everything started after it; the
+        services it starts take the private folders."""
+        socket = self.home / "runtime" / name
+        self.start_helper(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                           f"--address=unix:path={socket}"])
+        wait_for(socket.exists, 10, f"the {name.replace('_', ' ')} did not start")
+        self.buses[variable] = f"unix:path={socket}"
+
     def start_helper(self, command):
         """A dock or its helper, ended with the display."""
         check(shutil.which(command[0]) is not None, f"{command[0]} is not installed")
@@ -176,13 +220,8 @@ class GnomeShellDesktop(DockDesktop):
         GNOME Shell starts write to the helpers' log, and the timer's progress reaches it. It
         asks logind for the session on the system bus: another bus, where no logind answers,
         stands in."""
-        for variable, name in (("DBUS_SYSTEM_BUS_ADDRESS", "system_bus"),
-                               ("DBUS_SESSION_BUS_ADDRESS", "session_bus")):
-            socket = self.home / "runtime" / name
-            self.start_helper(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                               f"--address=unix:path={socket}"])
-            wait_for(socket.exists, 10, f"the {name.replace('_', ' ')} did not start")
-            self.buses[variable] = f"unix:path={socket}"
+        self.start_bus("DBUS_SYSTEM_BUS_ADDRESS", "system_bus")
+        self.start_bus("DBUS_SESSION_BUS_ADDRESS", "session_bus")
         # Its one-time warning that there is no lock screen without GDM, as seen once before.
         shown = self.home / "home/.local/share/gnome-shell/lock-warning-shown"
         shown.parent.mkdir(parents=True, exist_ok=True)
@@ -207,6 +246,23 @@ class GnomeShellWaylandDesktop(GnomeShellDesktop, window_managers.GnomeShellWayl
                                       log, self.home)
         except window_managers.Skipped as why:
             raise Failure(str(why))
+
+
+class XfceDesktop(DockDesktop):
+    """Xfce's window manager and panel instead of i3, on a session bus of the display's own,
+    where the panel's settings store (xfconfd) starts."""
+
+    def start_shell(self):
+        self.start_bus("DBUS_SESSION_BUS_ADDRESS", "session_bus")
+        channel = self.home / "config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"
+        channel.parent.mkdir(parents=True, exist_ok=True)
+        channel.write_text(XFCE_PANEL_CHANNEL)
+        self.start_helper(["xfwm4", "--compositor=off", "--sm-client-disable"])
+        wait_for(lambda: run(["wmctrl", "-m"], env=self.env()).returncode == 0, 20,
+                 "xfwm4 did not start")
+        self.start_helper(["xfce4-panel", "--disable-wm-check"])
+        wait_for(lambda: self.xdotool("search", "--classname", "xfce4-panel").strip(), 20,
+                 "xfce4-panel showed no panel")
 
 
 def bus_call(desktop, destination, path, method, *arguments):
@@ -520,6 +576,77 @@ def scenario_tint2(s):
     program.expect_exit("Escape")
 
 
+# --- Xfce's panel ----------------------------------------------------------------------------
+
+def xfce_button(s, index):
+    """The index-th window button of Xfce's panel, in the order the windows came, without its
+    right edge, which a button beside it shades."""
+    screen = s.desktop.grab()
+    left = XFCE_HANDLE + index * XFCE_BUTTON_WIDTH
+    return screen.crop((left, screen.height - XFCE_HEIGHT, left + XFCE_BUTTON_WIDTH - 4,
+                        screen.height))
+
+
+def xfce_title(button):
+    return button.crop((XFCE_ICON + 12, 0, button.width, XFCE_HEIGHT))
+
+
+def scenario_xfce_panel(s):
+    """In Xfce (xfwm4 and the panel's window buttons), the timer's button shows its icon and the
+    title "Ovenbell" (drawn as for another window of that title); the countdown running behind
+    another window leaves it as it is; at expiry xfwm4 brings the timer to the front, and its
+    button shows it active, as when the user focused it."""
+    desktop = s.desktop
+    program = s.launch("8")
+    program.focus()
+    focused = settled(lambda: xfce_button(s, 0), s.seconds(10), "the window button never settled")
+    crop_saved(s, focused, "focused")
+    distance = icon_distance(focused, XFCE_ICON, lefts=range(16))
+    check(distance < 4,
+          f"the window button does not show the timer's icon (off by {distance:.1f})")
+
+    # Another window titled "Ovenbell", with no icon of its own, and a third one with the focus:
+    # both buttons unfocused, the titles must be drawn alike.
+    reference = subprocess.Popen(["xmessage", "-title", "Ovenbell", "reference"],
+                                 env=desktop.env(), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+    s.others.append(reference)
+    settled(lambda: xfce_button(s, 1), s.seconds(10), "no window button for a second window")
+    open_busy_window(s)
+    settled(lambda: xfce_button(s, 2), s.seconds(10), "no window button for the busy window")
+    ours, theirs = xfce_button(s, 0), xfce_button(s, 1)
+    crop_saved(s, ours, "unfocused")
+    crop_saved(s, theirs, "reference")
+    check(ours != focused, "the window button looks the same focused and unfocused")
+    check(len({colour for _, colour in xfce_title(ours).getcolors(1 << 16)}) > 2,
+          "the window button shows no title")
+    check(list(xfce_title(ours).getdata()) == list(xfce_title(theirs).getdata()),
+          "the window button's title is not drawn as the title 'Ovenbell' is")
+    check(icon_distance(theirs, XFCE_ICON, lefts=range(16)) > distance,
+          "a window without the timer's icon shows it as well")
+    reference.terminate()
+    reference.wait()
+    s.others.remove(reference)
+    unfocused = settled(lambda: xfce_button(s, 0), s.seconds(5), "the window button never settled")
+
+    program.keys("space")
+    desktop.activate(desktop.find_window("Busy window")[0])
+    time.sleep(s.seconds(1))
+    check(desktop.active_window() != program.window, "the busy window did not take the focus")
+    check(list(xfce_button(s, 0).getdata()) == list(unfocused.getdata()),
+          "the running countdown changed the unfocused window button")
+    program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
+                      "the countdown did not reach its end", seconds=12)
+    wait_for(lambda: desktop.active_window() == program.window, s.seconds(5),
+             "at expiry xfwm4 did not bring the timer to the front")
+    expired = settled(lambda: xfce_button(s, 0), s.seconds(5), "the window button never settled")
+    crop_saved(s, expired, "expired")
+    check(list(expired.getdata()) == list(focused.getdata()),
+          "at expiry the window button does not show the timer active")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
 # --- Dash to Dock, in GNOME Shell ----------------------------------------------------------
 
 # Where the dock's first item shows its icon (of the theme's 48-pixel size, drawn unscaled),
@@ -658,10 +785,11 @@ def scenario_dash_to_dock(s):
     program.expect_exit("Escape")
 
 
-DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2, "dash-to-dock": scenario_dash_to_dock,
-         "dash-to-dock (Wayland)": scenario_dash_to_dock}
+DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2, "xfce4-panel": scenario_xfce_panel,
+         "dash-to-dock": scenario_dash_to_dock, "dash-to-dock (Wayland)": scenario_dash_to_dock}
 # The desktop each dock is shown on.
-DESKTOPS = {"dash-to-dock": GnomeShellDesktop, "dash-to-dock (Wayland)": GnomeShellWaylandDesktop}
+DESKTOPS = {"xfce4-panel": XfceDesktop, "dash-to-dock": GnomeShellDesktop,
+            "dash-to-dock (Wayland)": GnomeShellWaylandDesktop}
 
 
 def main():

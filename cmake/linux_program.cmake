@@ -1,7 +1,7 @@
 # The Linux build of the program: the shell and the face painter over our Win32 stand-in
-# (compat/linux), which draws with cairo and shows its windows through Xlib, at the scale the
-# desktop's settings manager tells through libxsettings-client. SDL2 plays the tones, in a player
-# program of their own that the timer starts (ovenbell-tones).
+# (compat/linux), which draws with cairo and shows its windows through Xlib, with the scale and
+# double-click the desktop's settings manager tells through libxsettings-client. SDL2 plays the
+# tones, in a player program of their own that the timer starts (ovenbell-tones).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OVENBELL_LINUX_DEPS REQUIRED IMPORTED_TARGET
     cairo cairo-ft cairo-xlib fontconfig freetype2 x11 xtst xext libxsettings-client)

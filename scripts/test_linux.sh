@@ -90,6 +90,10 @@ timeout 300 /usr/bin/python3 tests/e2e/outside_linux.py --launch "$build/ovenbel
 # On a desktop scaled by its Xft.dpi resource (192 and 144), against the same program at 96.
 timeout 300 /usr/bin/python3 tests/e2e/high_dpi.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
+# Under Xfce's settings manager, which scales it and sets its double-click, at the start and as
+# the user changes them.
+timeout 300 /usr/bin/python3 tests/e2e/desktop_settings.py --launch "$build/ovenbell" \
+    --out build/e2e-linux || status=1
 
 # On 15-, 16- and 30-bit screens, which have no 24-bit visual: the face in its colours as far
 # as the depth holds them, the countdown, and the end.

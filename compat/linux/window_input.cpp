@@ -21,6 +21,7 @@ struct Click {
 
 // No click yet: no window matches.
 Click lastClick;
+DoubleClickRule doubleClickRule;
 
 bool WantsDoubleClicks(HWND window) {
     const Window* found = FindWindow(window);
@@ -66,12 +67,16 @@ void PostButton(HWND window, MouseButton button, bool down, int x, int y, WPARAM
         // The second click of a pair is the double-click; a third starts a new pair.
         doubleClick = WantsDoubleClicks(window) && !lastClick.wasDouble &&
                       window == lastClick.window && button == lastClick.button &&
-                      static_cast<DWORD>(timeMs - lastClick.timeMs) <= DoubleClickMs &&
-                      std::abs(x - lastClick.x) <= DoubleClickRadius &&
-                      std::abs(y - lastClick.y) <= DoubleClickRadius;
+                      static_cast<DWORD>(timeMs - lastClick.timeMs) <= doubleClickRule.ms &&
+                      std::abs(x - lastClick.x) <= doubleClickRule.radius &&
+                      std::abs(y - lastClick.y) <= doubleClickRule.radius;
         lastClick = Click{window, button, x, y, timeMs, doubleClick};
     }
     Post(window, ButtonMessage(button, down, doubleClick), keys, PointParam(x, y));
+}
+
+void SetDoubleClickRule(const DoubleClickRule& rule) {
+    doubleClickRule = rule;
 }
 
 void ForgetClicks() {

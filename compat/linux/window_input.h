@@ -9,10 +9,16 @@
 
 namespace standin {
 
-// The platform's double-click: the same button again within 500 ms and 2 pixels, on a window
-// whose class asks for double-clicks.
-inline constexpr DWORD DoubleClickMs = 500;
-inline constexpr int DoubleClickRadius = 2;
+// The platform's double-click: the same button again within the time and distance the user set
+// (the system's 500 ms and 2 pixels unless the desktop says otherwise), on a window whose class
+// asks for double-clicks.
+struct DoubleClickRule {
+    DWORD ms = 500;
+    int radius = 2;
+};
+
+// The user's setting, for the clicks that follow.
+void SetDoubleClickRule(const DoubleClickRule& rule);
 
 // A client or screen point as mouse messages carry it: signed 16-bit x and y.
 LPARAM PointParam(int x, int y);

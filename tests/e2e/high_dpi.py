@@ -1,18 +1,15 @@
 #!/usr/bin/python3
 """End-to-end scenarios of the Linux build on a high-resolution desktop: the display's Xft.dpi
 resource set to 192 and to 144 (as desktops that scale set it), read back from screenshots
-against the same program at 96 dpi, changed while it runs, and Xfce's settings manager scaling
-it. Built from the shared driver (tests/e2e/e2e.py), whose options it takes; needs xrdb, xprop,
-dbus-daemon, xfsettingsd and xfconf-query besides.
+against the same program at 96 dpi, and changed while it runs. Built from the shared driver
+(tests/e2e/e2e.py), whose options it takes; needs xrdb and xprop besides.
 
     tests/e2e/high_dpi.py --launch build/linux-debug/ovenbell
 """
 
-import ctypes
 import math
 import pathlib
 import re
-import shutil
 import subprocess
 import sys
 
@@ -226,93 +223,7 @@ def scale_followed_live(s):
     program.expect_exit("Escape")
 
 
-XSETTINGS_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xsettings" version="1.0">
-  <property name="Gdk" type="empty">
-    <property name="WindowScalingFactor" type="int" value="2"/>
-  </property>
-</channel>
-"""
-
-
-def settings_manager_owner(desktop):
-    """The window of the display's XSETTINGS manager (screen 0), 0 without one."""
-    xlib = ctypes.CDLL("libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
-    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = xlib.XOpenDisplay(desktop.display.encode())
-    check(display, f"cannot open {desktop.display}")
-    try:
-        return xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, b"_XSETTINGS_S0", 0))
-    finally:
-        xlib.XCloseDisplay(display)
-
-
-def xfce_scale_followed(s):
-    """Xfce scales GTK's windows through its settings manager alone (xfsettingsd's
-    Gdk/WindowScalingFactor); its Xft.dpi stays 96. The timer starts at the manager's scale,
-    follows the user's changes of it (in Xfce's own store, xfconf) while it runs, and the
-    manager's end, as GTK programs do."""
-    digits = faces_at(s, (192, 240, 120))
-    set_dpi(s.desktop, 96)
-
-    # An Xfce session's settings: the scaling factor 2 in the user's xfconf store, its daemon
-    # started by the session bus with the session's folders.
-    home = s.options.out / f"{s.name}-home"
-    shutil.rmtree(home, ignore_errors=True)
-    channel = home / "config/xfce4/xfconf/xfce-perchannel-xml/xsettings.xml"
-    channel.parent.mkdir(parents=True)
-    channel.write_text(XSETTINGS_CHANNEL)
-    (home / "runtime").mkdir(mode=0o700)
-    env = dict(s.desktop.env(), HOME=str(home), XDG_CONFIG_HOME=str(home / "config"),
-               XDG_CACHE_HOME=str(home / "cache"), XDG_DATA_HOME=str(home / "data"),
-               XDG_RUNTIME_DIR=str(home / "runtime"), NO_AT_BRIDGE="1")
-    bus = subprocess.Popen(
-        ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
-    s.others.append(bus)
-    env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-    log = open(s.options.out / f"{s.name}-xfsettingsd.log", "w")
-    manager = subprocess.Popen(["xfsettingsd", "--no-daemon", "--disable-wm-check"], env=env,
-                               stdout=log, stderr=log)
-    s.others.append(manager)
-    wait_for(lambda: settings_manager_owner(s.desktop), s.seconds(15),
-             "xfsettingsd did not become the display's settings manager")
-
-    def xfconf(prop, value):
-        result = subprocess.run(["xfconf-query", "-c", "xsettings", "-p", prop, "-n", "-t",
-                                 "int", "-s", str(value)], env=env, capture_output=True,
-                                text=True, timeout=10)
-        check(result.returncode == 0, f"xfconf-query {prop} {value}: {result.stderr.strip()}")
-
-    s.scale = 2
-    program = s.launch("90")
-    check_scaled_as_started(s, program, 192, digits[192], "started at Xfce's 2x")
-    # Text at 120 dpi within each of the two pixels, as GTK draws it there.
-    xfconf("/Xft/DPI", 120)
-    check_scaled_as_started(s, program, 240, digits[240], "at 2x with 120 dpi text")
-    xfconf("/Gdk/WindowScalingFactor", 1)
-    check_scaled_as_started(s, program, 120, digits[120], "back at 1x with 120 dpi text")
-    xfconf("/Gdk/WindowScalingFactor", 2)
-    check_scaled_as_started(s, program, 240, digits[240], "at 2x again")
-    # Without a manager, GTK and the timer go by the display's X resources (120 dpi, written by
-    # xfsettingsd).
-    manager.terminate()
-    manager.wait(10)
-    check_scaled_as_started(s, program, 120, digits[120], "once xfsettingsd has ended")
-    program.keys("space")
-    program.wait_face(e2e.is_running_face, "Space did not start the countdown after the changes")
-    program.keys("Escape")
-    program.expect_exit("Escape")
-
-
 if __name__ == "__main__":
     e2e.SCENARIOS = {f"xft_dpi_{dpi}": scenario_at(dpi) for dpi in (192, 144)}
     e2e.SCENARIOS["scale_followed_live"] = scale_followed_live
-    e2e.SCENARIOS["xfce_scale_followed"] = xfce_scale_followed
     sys.exit(e2e.main())

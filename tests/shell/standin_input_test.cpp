@@ -105,6 +105,37 @@ TEST(StandInInput, ASecondPressIsADoubleClickOnlyCloseInTimeAndPlaceWithTheSameB
     }
 }
 
+// The desktop's double-click time and distance replace the system's, and back.
+TEST(StandInInput, TheUsersDoubleClickSettingReplacesTheSystems) {
+    struct Case {
+        const char* name;
+        standin::DoubleClickRule rule;
+        DWORD laterMs;
+        int dx;
+        UINT message;
+    };
+    const Case cases[] = {
+        {"slower than the system's, within the user's", {1200, 5}, 1200, 5, WM_LBUTTONDBLCLK},
+        {"beyond the user's time", {1200, 5}, 1201, 0, WM_LBUTTONDOWN},
+        {"beyond the user's distance", {1200, 5}, 10, 6, WM_LBUTTONDOWN},
+        {"faster than the system's, beyond the user's", {250, 2}, 300, 0, WM_LBUTTONDOWN},
+        {"the system's again", {}, 500, 2, WM_LBUTTONDBLCLK},
+        {"the system's again, too late", {}, 501, 0, WM_LBUTTONDOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::SetDoubleClickRule(c.rule);
+        const auto got = Delivered(test_window::Create(), [&](HWND w) {
+            standin::PostButton(w, MouseButton::Left, true, 40, 20, MK_LBUTTON, 1000);
+            standin::PostButton(w, MouseButton::Left, false, 40, 20, 0, 1000);
+            standin::PostButton(w, MouseButton::Left, true, 40 + c.dx, 20, 0, 1000 + c.laterMs);
+        });
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[2].message, c.message);
+    }
+    standin::SetDoubleClickRule({});
+}
+
 // The headless double-click is two clicks; the window system makes the second one a double-click
 // only for a class that asks for it.
 TEST(StandInInput, HeadlessClicksPairUpInTheWindowSystemAndAThirdClickStartsAfresh) {

@@ -1,10 +1,14 @@
 // The desktop's settings manager (XSETTINGS), which GTK programs follow: the values of it that
-// scale them, kept as it changes them, through libxsettings-client.
+// scale them and that make a double-click, kept as it changes them, through libxsettings-client.
 #pragma once
 
-#include <X11/Xlib.h>
+#include <optional>
 
+#include "window_input.h"
 #include "x11/desktop_scale.h"
+
+// After the stand-in's headers: Xlib's macros (None, Bool, Status, ...) must not reach them.
+#include <X11/Xlib.h>
 
 struct _XSettingsClient;
 struct _XSettingsSetting;
@@ -22,9 +26,16 @@ class DesktopSettings {
     DesktopSettings& operator=(const DesktopSettings&) = delete;
 
     const ScaleSettings& Scale() const { return scale_; }
+    // The double-click's time and distance as the user set them, the system's where not.
+    DoubleClickRule DoubleClick() const;
 
-    // Reads the event if it is the manager's news; true when that changed a value of the scale.
-    bool ScaleChangedBy(XEvent& event);
+    // What an event of the manager's changed.
+    struct Changes {
+        bool scale = false;
+        bool doubleClick = false;
+    };
+    // Reads the event if it is the manager's news.
+    Changes Read(XEvent& event);
 
     // One setting told anew, changed or gone (null).
     void Heard(const char* name, const _XSettingsSetting* setting);
@@ -32,7 +43,9 @@ class DesktopSettings {
   private:
     _XSettingsClient* client_ = nullptr;
     ScaleSettings scale_;
-    bool changed_ = false;
+    std::optional<int> doubleClickTime_;      // Net/DoubleClickTime, in milliseconds
+    std::optional<int> doubleClickDistance_;  // Net/DoubleClickDistance, in pixels
+    Changes changes_;
 };
 
 }  // namespace standin::x11

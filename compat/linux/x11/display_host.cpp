@@ -20,6 +20,7 @@
 #include "icons.h"
 #include "real_time.h"
 #include "trace.h"
+#include "window_input.h"
 #include "window_system.h"
 #include "x11/desktop_scale.h"
 #include "x11/display_power.h"
@@ -125,6 +126,7 @@ class X11Host final : public Host {
         settings_ = std::make_unique<x11::DesktopSettings>(display, visual.screen);
         // The X resources as Xlib read them on opening the display.
         scale_ = ScaleFrom(XResourceManagerString(display), settings_->Scale());
+        SetDoubleClickRule(settings_->DoubleClick());
     }
 
     ~X11Host() override {
@@ -550,7 +552,9 @@ class X11Host final : public Host {
 
     void Translate(XEvent& event) {
         // The manager's news come on the root and on its own window, which is none of ours.
-        if (settings_->ScaleChangedBy(event)) FollowScale();
+        const x11::DesktopSettings::Changes changes = settings_->Read(event);
+        if (changes.doubleClick) SetDoubleClickRule(settings_->DoubleClick());
+        if (changes.scale) FollowScale();
         if (event.xany.window == root_) {
             if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {
                 FollowScale();

@@ -90,8 +90,8 @@ timeout 300 /usr/bin/python3 tests/e2e/outside_linux.py --launch "$build/ovenbel
 # On a desktop scaled by its Xft.dpi resource (192 and 144), against the same program at 96.
 timeout 300 /usr/bin/python3 tests/e2e/high_dpi.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
-# Under Xfce's settings manager, which scales it and sets its double-click, at the start and as
-# the user changes them.
+# Under Xfce's and GNOME's settings managers, which scale it and set its double-click, at the
+# start and as the user changes them.
 timeout 300 /usr/bin/python3 tests/e2e/desktop_settings.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
 

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """End-to-end scenarios of the Linux build under a desktop's settings manager (XSETTINGS), the
-one GTK programs follow: Xfce's xfsettingsd, with its settings in its own store (xfconf) on a
-session bus of the scenario's own, as an Xfce session has them. Its window scaling factor and
-text resolution scale the timer, its double-click time and distance make its double-clicks;
-both at the start and as the user changes them while it runs. Built from the shared driver
-(tests/e2e/e2e.py), whose options it takes; needs xrdb, xprop, xdotool, dbus-daemon,
-xfsettingsd and xfconf-query besides.
+one GTK programs follow: Xfce's xfsettingsd, with its settings in its own store (xfconf), and
+GNOME's gsd-xsettings, with its settings in GSettings, each on a session bus of the scenario's
+own, as a session has them. The window scaling factor and text resolution scale the timer, the
+double-click time and distance make its double-clicks; at the start and, in Xfce, as the user
+changes them while it runs. Built from the shared driver (tests/e2e/e2e.py), whose options it
+takes; needs xrdb, xprop, xdotool, dbus-daemon, xfsettingsd, xfconf-query and gsd-xsettings
+besides.
 
     tests/e2e/desktop_settings.py --launch build/linux-debug/ovenbell
 """
@@ -43,19 +44,57 @@ def settings_manager_owner(desktop):
         xlib.XCloseDisplay(display)
 
 
-class XfceSettings:
-    """xfsettingsd on the scenario's display, started with `settings` ({"Group/Name": int}) in
-    the user's xfconf store; its store's daemon is started by a session bus of its own, with
-    the private folders. Ended with the scenario."""
+class SettingsManager:
+    """A desktop's settings manager on the scenario's display, with a private home and a session
+    bus of its own, whose services (the settings' stores) take the private folders. Ended with
+    the scenario."""
+
+    def __init__(self, s, command, name):
+        self.s = s
+        self.home = s.options.out / f"{s.name}-home"
+        shutil.rmtree(self.home, ignore_errors=True)
+        (self.home / "config").mkdir(parents=True)
+        (self.home / "runtime").mkdir(mode=0o700)
+        self.write_settings(self.home / "config")
+        home = self.home
+        self.env = dict(s.desktop.env(), HOME=str(home), XDG_CONFIG_HOME=str(home / "config"),
+                        XDG_CACHE_HOME=str(home / "cache"), XDG_DATA_HOME=str(home / "data"),
+                        XDG_RUNTIME_DIR=str(home / "runtime"), NO_AT_BRIDGE="1",
+                        GSETTINGS_BACKEND="keyfile")
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=self.env)
+        s.others.append(bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        log = open(s.options.out / f"{s.name}-{name}.log", "w")
+        self.manager = subprocess.Popen(command, env=self.env, stdout=log, stderr=log)
+        s.others.append(self.manager)
+        wait_for(lambda: settings_manager_owner(s.desktop), s.seconds(15),
+                 f"{name} did not become the display's settings manager")
+
+    def write_settings(self, config):
+        """The user's settings as the desktop keeps them, under the configuration folder."""
+
+    def stop(self):
+        self.manager.terminate()
+        self.manager.wait(10)
+        wait_for(lambda: not settings_manager_owner(self.s.desktop), self.s.seconds(5),
+                 "the display still has a settings manager")
+
+
+class XfceSettings(SettingsManager):
+    """xfsettingsd, started with `settings` ({"Group/Name": int}) in the user's xfconf store,
+    whose daemon the session bus starts."""
 
     def __init__(self, s, settings):
-        self.s = s
-        home = s.options.out / f"{s.name}-home"
-        shutil.rmtree(home, ignore_errors=True)
-        channel = home / "config/xfce4/xfconf/xfce-perchannel-xml/xsettings.xml"
+        self.settings = settings
+        super().__init__(s, ["xfsettingsd", "--no-daemon", "--disable-wm-check"], "xfsettingsd")
+
+    def write_settings(self, config):
+        channel = config / "xfce4/xfconf/xfce-perchannel-xml/xsettings.xml"
         channel.parent.mkdir(parents=True)
         groups = {}
-        for key, value in settings.items():
+        for key, value in self.settings.items():
             group, name = key.split("/")
             groups.setdefault(group, []).append(
                 f'    <property name="{name}" type="int" value="{value}"/>')
@@ -64,21 +103,6 @@ class XfceSettings:
             + "".join(f'  <property name="{group}" type="empty">\n' + "\n".join(lines)
                       + "\n  </property>\n" for group, lines in groups.items())
             + "</channel>\n")
-        (home / "runtime").mkdir(mode=0o700)
-        self.env = dict(s.desktop.env(), HOME=str(home), XDG_CONFIG_HOME=str(home / "config"),
-                        XDG_CACHE_HOME=str(home / "cache"), XDG_DATA_HOME=str(home / "data"),
-                        XDG_RUNTIME_DIR=str(home / "runtime"), NO_AT_BRIDGE="1")
-        bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=self.env)
-        s.others.append(bus)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-        log = open(s.options.out / f"{s.name}-xfsettingsd.log", "w")
-        self.manager = subprocess.Popen(["xfsettingsd", "--no-daemon", "--disable-wm-check"],
-                                        env=self.env, stdout=log, stderr=log)
-        s.others.append(self.manager)
-        wait_for(lambda: settings_manager_owner(s.desktop), s.seconds(15),
-                 "xfsettingsd did not become the display's settings manager")
 
     def set(self, key, value):
         """Changes a setting as Xfce's settings dialogs do, through the store."""
@@ -87,11 +111,18 @@ class XfceSettings:
                                 text=True, timeout=10)
         check(result.returncode == 0, f"xfconf-query {key} {value}: {result.stderr.strip()}")
 
-    def stop(self):
-        self.manager.terminate()
-        self.manager.wait(10)
-        wait_for(lambda: not settings_manager_owner(self.s.desktop), self.s.seconds(5),
-                 "the display still has a settings manager")
+
+class GnomeSettings(SettingsManager):
+    """GNOME's settings daemon for X programs (gsd-xsettings), with `keyfile` as the user's
+    GSettings (GLib's keyfile backend)."""
+
+    def __init__(self, s, keyfile):
+        self.keyfile = keyfile
+        super().__init__(s, ["/usr/libexec/gsd-xsettings"], "gsd-xsettings")
+
+    def write_settings(self, config):
+        (config / "glib-2.0/settings").mkdir(parents=True)
+        (config / "glib-2.0/settings/keyfile").write_text(self.keyfile)
 
 
 def xfce_scale_followed(s):
@@ -169,7 +200,27 @@ def xfce_double_click(s):
     program.expect_exit("Escape")
 
 
+def gnome_settings(s):
+    """GNOME's settings daemon tells GTK the user's text scale as the text's resolution
+    (Gdk/UnscaledDPI) and the X resources' Xft.dpi both: the timer takes the scale once, as a
+    start by Xft.dpi alone does, not twice; and the double-click time the user set in GNOME's
+    mouse settings makes its double-clicks."""
+    digits = faces_at(s, (120,))
+    set_dpi(s.desktop, 96)
+    GnomeSettings(s, "[org/gnome/desktop/interface]\ntext-scaling-factor=1.25\n"
+                     "[org/gnome/desktop/peripherals/mouse]\ndouble-click=1200\n")
+    s.scale = 1.25
+    program = s.launch("90")
+    check_scaled_as_started(s, program, 120, digits[120], "with GNOME's text scaled by 1.25")
+    two_clicks(s, program, 800)
+    program.wait_face(e2e.is_running_face, "two clicks 800 ms apart did not start the countdown "
+                      "with GNOME's double-click time of 1.2 s")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
 if __name__ == "__main__":
     e2e.SCENARIOS = {"xfce_scale_followed": xfce_scale_followed,
-                     "xfce_double_click": xfce_double_click}
+                     "xfce_double_click": xfce_double_click,
+                     "gnome_settings": gnome_settings}
     sys.exit(e2e.main())

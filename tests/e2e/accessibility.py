@@ -24,6 +24,7 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import e2e  # noqa: E402
 import high_dpi  # noqa: E402
+import window_managers  # noqa: E402
 from e2e import check, run, wait_for  # noqa: E402
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -389,11 +390,13 @@ def centre(rectangle):
     return (rectangle[0] + rectangle[2] // 2, rectangle[1] + rectangle[3] // 2)
 
 
-def check_places(s, parts):
-    """Each of `parts`, (node, its rectangle on the screen), the window's own first, must read
-    there on the desktop and, from the window's top-left corner, in the window; and a reader's
-    point at the centre of each of the others, asked of the window, must find it."""
-    window, (left, top, _, _) = parts[0]
+def check_places(s, origin, parts):
+    """Each of `parts`, (node, its rectangle on the screen), the frame or dialog first, must read
+    there on the desktop and, from `origin` (the X window's top-left corner, inside the window
+    manager's frame), in the window; and a reader's point at the centre of each of the others,
+    asked of the frame or dialog, must find it."""
+    window, _ = parts[0]
+    left, top = origin
     for node, want in parts:
         what = f"the {node.getRoleName()}"
         got = extents(node, s.reader.pyatspi.DESKTOP_COORDS)
@@ -408,6 +411,18 @@ def check_places(s, parts):
         check(found is not None and found.getRoleName() == node.getRoleName(),
               f"at {(x, y)} a reader finds {found and found.getRoleName()}, not the "
               f"{node.getRoleName()}")
+
+
+def frame_rectangle(s, window):
+    """The rectangle on the screen of the window manager's frame around `window` (its border
+    included), where the frame or dialog must lie: as GTK and Windows give a window's, with its
+    title bar."""
+    holder = window_managers.frame(s.desktop, window)
+    out = run(["xwininfo", "-id", str(holder)], env=s.desktop.env()).stdout
+    fields = dict(line.strip().split(": ", 1) for line in out.splitlines() if ": " in line)
+    border = int(fields["Border width"])
+    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+            int(fields["Width"]) + 2 * border, int(fields["Height"]) + 2 * border)
 
 
 def geometry_now(s, window, moved_from=None):
@@ -440,11 +455,12 @@ def told_places(s, role):
 
 
 def extents_scenario(dpi):
-    """At Xft.dpi `dpi`: the frame lies where its X window is and the timer on the client area
-    inside the sunken edge, in the display's device pixels, on the screen and in the window; the
-    window moved, they follow it; in the About box, the dialog lies where its window is and its
-    text and OK button inside it, apart, the button where its frame is drawn, and a reader's
-    point finds each."""
+    """At Xft.dpi `dpi`: the frame lies where the window manager's frame around its X window is,
+    title bar included, and the timer on the client area inside the sunken edge, in the display's
+    device pixels, on the screen and in the window (from the X window's corner); the window
+    moved, they follow it; in the About box, the dialog lies where its window manager's frame is
+    and its text and OK button inside its X window, apart, the button where its frame is drawn,
+    and a reader's point finds each."""
     def play(s):
         s.bus.set_enabled(True)
         high_dpi.set_dpi(s.desktop, dpi)
@@ -460,14 +476,20 @@ def extents_scenario(dpi):
             check(where[2:] == tuple(high_dpi.device(n, s.scale) + 2 * edge
                                      for n in high_dpi.CLIENT),
                   f"the window is {where[2:]} at scale {s.scale}")
-            check_places(s, [(frame, where), (timer, inset(where, edge))])
+            framed = frame_rectangle(s, program.window)
+            check(inside(where, framed) and framed[1] < where[1],
+                  f"the window manager's frame {framed} does not hold the window {where} under "
+                  "a title bar")
+            check_places(s, where[:2], [(frame, framed), (timer, inset(where, edge))])
 
             s.desktop.xdotool("windowmove", "--sync", program.window, where[0] + 37,
                               where[1] + 23)
             moved = geometry_now(s, program.window, where)
-            check_places(s, [(frame, moved), (timer, inset(moved, edge))])
-            s.reader.wait(lambda: moved in told_places(s, "frame"), s.seconds(5),
-                          f"the frame moved to {moved} told the places {told_places(s, 'frame')}")
+            framed = frame_rectangle(s, program.window)
+            check_places(s, moved[:2], [(frame, framed), (timer, inset(moved, edge))])
+            s.reader.wait(lambda: framed in told_places(s, "frame"), s.seconds(5),
+                          f"the frame moved to {framed} told the places "
+                          f"{told_places(s, 'frame')}")
 
             open_about_box(s, program)
             about = s.desktop.find_window("Ovenbell - About")[0]
@@ -483,7 +505,8 @@ def extents_scenario(dpi):
                   f"in the box at {box_where} the text lies at {label_where} and the "
                   f"button at {button_where}")
             check_button_frame(s, button_where)
-            check_places(s, [(box, box_where), (label, label_where), (button, button_where)])
+            check_places(s, box_where[:2], [(box, frame_rectangle(s, about)),
+                                            (label, label_where), (button, button_where)])
             button.queryAction().doAction(0)
             wait_for(lambda: not s.desktop.find_window("Ovenbell - About"), s.seconds(10),
                      "the About window stayed")

@@ -86,7 +86,9 @@ class WindowsForReaders final : public Program {
         }
         const std::optional<OnScreen> onScreen = WindowOnScreen(handle);
         if (!onScreen) return std::nullopt;
-        RECT rect = part == Part::Window ? onScreen->window : onScreen->client;
+        // A frame or dialog covers its decorations too, as the toolkits' and the platform's do;
+        // places in it count from its client area, the X window.
+        RECT rect = part == Part::Window ? onScreen->frame : onScreen->client;
         if (inClient) {
             const double scale = window->scale;
             rect = RECT{rect.left + DevicePixels(inClient->left, scale),

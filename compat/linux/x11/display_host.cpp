@@ -392,9 +392,12 @@ class X11Host final : public Host {
             return std::nullopt;
         }
         const int edge = EdgeWidth(*window);
-        return OnScreen{RECT{x, y, x + static_cast<int>(width), y + static_cast<int>(height)},
-                        RECT{x + edge, y + edge, x + edge + x11::DeviceWidth(*window),
-                             y + edge + x11::DeviceHeight(*window)}};
+        const RECT own{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+        const auto [left, right, top, bottom] = windowManager_.FrameExtents(native);
+        return OnScreen{
+            RECT{own.left - left, own.top - top, own.right + right, own.bottom + bottom}, own,
+            RECT{x + edge, y + edge, x + edge + x11::DeviceWidth(*window),
+                 y + edge + x11::DeviceHeight(*window)}};
     }
 
   private:

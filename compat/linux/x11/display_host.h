@@ -39,9 +39,11 @@ void WatchInLoop(LoopWatch* watch);
 // The window that has the keyboard focus, or null.
 HWND FocusedWindow();
 // Where a window is on the screen now, in device pixels, as the X server has it (asked each
-// time: the window manager moves it without a word to us): its X window, and the client area
-// inside the edge we draw. None for a window without an X window.
+// time: the window manager moves it without a word to us): its frame (with the window manager's
+// decorations, as far as the manager tells them), its X window, and the client area inside the
+// edge we draw. None for a window without an X window.
 struct OnScreen {
+    RECT frame;
     RECT window;
     RECT client;
 };

@@ -60,11 +60,12 @@ WINDOW_MANAGER_ENV = {
     "kwin": lambda home: {"QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": str(home / "runtime")},
 }
 
-# Window managers whose session's services the bus starts (kwin's global shortcuts, kglobalaccel):
-# a service takes the bus's environment, so on the stage's shared bus it would find no display,
-# or another's. Their row has a bus of its own, started on its display, as a Plasma session has:
-# the timer is on it too, and what it started ends with the display.
-OWN_BUS = {"kwin"}
+# Window managers whose session's services the bus starts (kwin's global shortcuts, kglobalaccel;
+# xfwm4's settings store, xfconfd): a service takes the bus's environment, so on the stage's
+# shared bus it would find no display, or another's, and keep its files in the real home. Their
+# row has a bus of its own, started on its display with the row's private folders, as a Plasma
+# or Xfce session has: the timer is on it too, and what it started ends with the display.
+OWN_BUS = {"kwin", "xfwm4"}
 
 
 class OwnBusDesktop(e2e.Desktop):

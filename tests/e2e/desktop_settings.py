@@ -51,12 +51,11 @@ class SettingsManager:
 
     def __init__(self, s, command, name):
         self.s = s
-        self.home = s.options.out / f"{s.name}-home"
-        shutil.rmtree(self.home, ignore_errors=True)
-        (self.home / "config").mkdir(parents=True)
-        (self.home / "runtime").mkdir(mode=0o700)
-        self.write_settings(self.home / "config")
-        home = self.home
+        home = s.options.out / f"{s.name}-home"
+        shutil.rmtree(home, ignore_errors=True)
+        (home / "config").mkdir(parents=True)
+        (home / "runtime").mkdir(mode=0o700)
+        self.write_settings(home / "config")
         self.env = dict(s.desktop.env(), HOME=str(home), XDG_CONFIG_HOME=str(home / "config"),
                         XDG_CACHE_HOME=str(home / "cache"), XDG_DATA_HOME=str(home / "data"),
                         XDG_RUNTIME_DIR=str(home / "runtime"), NO_AT_BRIDGE="1",
@@ -66,8 +65,8 @@ class SettingsManager:
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=self.env)
         s.others.append(bus)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-        log = open(s.options.out / f"{s.name}-{name}.log", "w")
-        self.manager = subprocess.Popen(command, env=self.env, stdout=log, stderr=log)
+        with open(s.options.out / f"{s.name}-{name}.log", "w") as log:
+            self.manager = subprocess.Popen(command, env=self.env, stdout=log, stderr=log)
         s.others.append(self.manager)
         wait_for(lambda: settings_manager_owner(s.desktop), s.seconds(15),
                  f"{name} did not become the display's settings manager")

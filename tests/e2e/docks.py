@@ -377,6 +377,34 @@ def check_progress_moves_on(s, item, stopped, first):
           f"more than the progress changed on the dock item: rows {sorted(changed_rows)}")
 
 
+def start_titled_like_the_timer(s):
+    """Another window titled "Ovenbell", with no icon of its own: its button's title is drawn as
+    the timer's must be. Ended with `end_other`, or with the scenario."""
+    other = subprocess.Popen(["xmessage", "-title", "Ovenbell", "reference"],
+                             env=s.desktop.env(), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    s.others.append(other)
+    return other
+
+
+def end_other(s, other):
+    other.terminate()
+    other.wait()
+    s.others.remove(other)
+
+
+def check_title_and_icon(ours, theirs, title_part, icon_size, lefts, distance, what):
+    """The timer's button (`ours`) shows a title drawn as that of the other window titled
+    "Ovenbell" (`theirs`), whose button does not show the timer's icon as well as ours does (at
+    `distance`)."""
+    check(len({colour for _, colour in title_part(ours).getcolors(1 << 16)}) > 2,
+          f"the {what} shows no title")
+    check(list(title_part(ours).getdata()) == list(title_part(theirs).getdata()),
+          f"the {what}'s title is not drawn as the title 'Ovenbell' is")
+    check(icon_distance(theirs, icon_size, lefts=lefts) > distance,
+          "a window without the timer's icon shows it as well")
+
+
 def red_indicator(image):
     """Pixels of a red indicator in the rows under the icon: Plank shifts the hue of the
     running indicator of an urgent item, blue in its default theme, to red."""
@@ -519,12 +547,7 @@ def scenario_tint2(s):
     distance = icon_distance(ours, TINT2_ICON, lefts=range(12))
     check(distance < 4, f"the task button does not show the timer's icon (off by {distance:.1f})")
 
-    # Another window titled "Ovenbell", with no icon of its own: its button's title is drawn
-    # as the timer's must be.
-    reference = subprocess.Popen(["xmessage", "-title", "Ovenbell", "reference"],
-                                 env=desktop.env(), stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-    s.others.append(reference)
+    reference = start_titled_like_the_timer(s)
 
     def reference_button():
         button = tint2_button(s, 1)
@@ -532,15 +555,8 @@ def scenario_tint2(s):
 
     theirs = settled(reference_button, s.seconds(10), "no task button for a second window")
     crop_saved(s, theirs, "reference-button")
-    check(len({colour for _, colour in title_part(ours).getcolors(1 << 16)}) > 2,
-          "the task button shows no title")
-    check(list(title_part(ours).getdata()) == list(title_part(theirs).getdata()),
-          "the task button's title is not drawn as the title 'Ovenbell' is")
-    check(icon_distance(theirs, TINT2_ICON, lefts=range(12)) > distance,
-          "a window without the timer's icon shows it as well")
-    reference.terminate()
-    reference.wait()
-    s.others.remove(reference)
+    check_title_and_icon(ours, theirs, title_part, TINT2_ICON, range(12), distance, "task button")
+    end_other(s, reference)
 
     # The About box, a window of its own on the panel, shows the timer's icon too.
     program.keys("F1")
@@ -605,12 +621,8 @@ def scenario_xfce_panel(s):
     check(distance < 4,
           f"the window button does not show the timer's icon (off by {distance:.1f})")
 
-    # Another window titled "Ovenbell", with no icon of its own, and a third one with the focus:
-    # both buttons unfocused, the titles must be drawn alike.
-    reference = subprocess.Popen(["xmessage", "-title", "Ovenbell", "reference"],
-                                 env=desktop.env(), stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-    s.others.append(reference)
+    # Another window titled "Ovenbell", and a third one with the focus: both buttons unfocused.
+    reference = start_titled_like_the_timer(s)
     settled(lambda: xfce_button(s, 1), s.seconds(10), "no window button for a second window")
     open_busy_window(s)
     settled(lambda: xfce_button(s, 2), s.seconds(10), "no window button for the busy window")
@@ -618,15 +630,9 @@ def scenario_xfce_panel(s):
     crop_saved(s, ours, "unfocused")
     crop_saved(s, theirs, "reference")
     check(ours != focused, "the window button looks the same focused and unfocused")
-    check(len({colour for _, colour in xfce_title(ours).getcolors(1 << 16)}) > 2,
-          "the window button shows no title")
-    check(list(xfce_title(ours).getdata()) == list(xfce_title(theirs).getdata()),
-          "the window button's title is not drawn as the title 'Ovenbell' is")
-    check(icon_distance(theirs, XFCE_ICON, lefts=range(16)) > distance,
-          "a window without the timer's icon shows it as well")
-    reference.terminate()
-    reference.wait()
-    s.others.remove(reference)
+    check_title_and_icon(ours, theirs, xfce_title, XFCE_ICON, range(16), distance,
+                         "window button")
+    end_other(s, reference)
     unfocused = settled(lambda: xfce_button(s, 0), s.seconds(5), "the window button never settled")
 
     program.keys("space")

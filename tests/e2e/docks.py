@@ -3,22 +3,23 @@
 bamfdaemon, which matches windows to desktop entries) and the tint2 panel, each on a virtual X
 display of its own with i3, which neither activates a window that asks for it nor marks it, so
 that what the dock shows at expiry is the timer's own request for attention; Xfce's panel with
-xfwm4; and Dash to Dock, in GNOME Shell on a display of its own, on X11 and on Wayland (the
-timer on its Xwayland).
+xfwm4; KDE Plasma's task manager with kwin; and Dash to Dock, in GNOME Shell on a display of its
+own, on X11 and on Wayland (the timer on its Xwayland).
 
     dbus-run-session -- tests/e2e/docks.py --launch PREFIX/bin/ovenbell [--only plank]
 
 PREFIX is where `cmake --install` put the program: its share/ holds the desktop entry and the
 icons the docks look for. Every dock and helper runs with a private home, configuration, cache
 and runtime folder. Uses tests/e2e/e2e.py's display and driver; needs i3, plank, bamfdaemon,
-tint2, xfwm4, xfce4-panel, gnome-shell with its Dash to Dock extension, gdbus and xmessage
-besides.
+tint2, xfwm4, xfce4-panel, kwin_x11, plasmashell, gnome-shell with its Dash to Dock extension,
+gdbus and xmessage besides.
 """
 
 import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -151,14 +152,62 @@ XFCE_HANDLE = 8
 XFCE_BUTTON_WIDTH = 200
 XFCE_ICON = 32
 
+# KDE Plasma's desktop on a plain wallpaper, and its panel at the bottom, 44 pixels high (its
+# default), holding the icons-only task manager alone, no launcher pinned, so that the timer's
+# item is the first one. Plasma keeps a desktop per activity: the activity manager is given the
+# one the desktop names, as it would have made on the first login.
+PLASMA_ACTIVITY = "9d4c5c4e-0f1e-4b4e-9b1a-0b7e11ba0001"
+PLASMA_ACTIVITIES = f"""[activities]
+{PLASMA_ACTIVITY}=Default
+
+[main]
+currentActivity={PLASMA_ACTIVITY}
+"""
+PLASMA_WALLPAPER = (32, 74, 135)
+PLASMA_APPLETS = f"""[Containments][1]
+activityId={PLASMA_ACTIVITY}
+formfactor=0
+immutability=1
+lastScreen=0
+location=0
+plugin=org.kde.desktopcontainment
+wallpaperplugin=org.kde.color
+
+[Containments][1][Wallpaper][org.kde.color][General]
+Color={",".join(map(str, PLASMA_WALLPAPER))}
+
+[Containments][2]
+activityId=
+formfactor=2
+immutability=1
+lastScreen=0
+location=4
+plugin=org.kde.panel
+wallpaperplugin=org.kde.image
+
+[Containments][2][Applets][3]
+immutability=1
+plugin=org.kde.plasma.icontasks
+
+[Containments][2][Applets][3][Configuration][General]
+launchers=
+
+[Containments][2][General]
+AppletOrder=3
+"""
+PLASMA_HEIGHT = 44
+PLASMA_SHELL = f"[PlasmaViews][Panel 2][Defaults]\nthickness={PLASMA_HEIGHT}\n"
+PLASMA_ICON = 32
+
 
 class DockDesktop(e2e.Desktop):
     """Xvfb with i3, and a private home for everything started on it: the program finds its
     installed prefix first on the PATH and in XDG_DATA_DIRS, as the docks do."""
 
     def __init__(self, prefix, home):
-        # Buses of the display's own, by the variable that names them.
+        # Buses of the display's own, by the variable that names them, and their process groups.
         self.buses = {}
+        self.bus_groups = []
         self.prefix = prefix
         self.home = home
         for name in ("home", "config", "cache", "runtime", "config/glib-2.0/settings"):
@@ -189,20 +238,29 @@ class DockDesktop(e2e.Desktop):
         """A bus of the display's own, named by `variable` to everything started after it; the
         services it starts take the private folders."""
         socket = self.home / "runtime" / name
-        self.start_helper(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                           f"--address=unix:path={socket}"])
+        # In a process group of its own, which the services it starts join: some outlive it
+        # (Plasma's, waiting for a name), so the group is ended with the display.
+        bus = self.start_helper(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                 f"--address=unix:path={socket}"], start_new_session=True)
+        self.bus_groups.append(bus.pid)
         wait_for(socket.exists, 10, f"the {name.replace('_', ' ')} did not start")
         self.buses[variable] = f"unix:path={socket}"
 
-    def start_helper(self, command):
+    def start_helper(self, command, start_new_session=False):
         """A dock or its helper, ended with the display."""
         check(shutil.which(command[0]) is not None, f"{command[0]} is not installed")
-        process = subprocess.Popen(command, env=self.env(), stdout=self.log, stderr=self.log)
+        process = subprocess.Popen(command, env=self.env(), stdout=self.log, stderr=self.log,
+                                   start_new_session=start_new_session)
         self.processes.append(process)
         return process
 
     def close(self):
         super().close()
+        for group in self.bus_groups:
+            try:
+                os.killpg(group, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         self.log.close()
 
 
@@ -263,6 +321,35 @@ class XfceDesktop(DockDesktop):
         self.start_helper(["xfce4-panel", "--disable-wm-check"])
         wait_for(lambda: self.xdotool("search", "--classname", "xfce4-panel").strip(), 20,
                  "xfce4-panel showed no panel")
+
+
+class PlasmaDesktop(DockDesktop):
+    """KDE Plasma: kwin, composited as Plasma has it by default, and the Plasma shell with its
+    panel, on a session bus of the display's own, where the services they start (the activity
+    manager, kded, kwin's global shortcuts) take the private folders."""
+
+    def env(self):
+        # Qt's X11 platform, whatever the calling session names.
+        return dict(super().env(), QT_QPA_PLATFORM="xcb")
+
+    def start_shell(self):
+        self.start_bus("DBUS_SESSION_BUS_ADDRESS", "session_bus")
+        config = self.home / "config"
+        (config / "kactivitymanagerdrc").write_text(PLASMA_ACTIVITIES)
+        (config / "plasma-org.kde.plasma.desktop-appletsrc").write_text(PLASMA_APPLETS)
+        (config / "plasmashellrc").write_text(PLASMA_SHELL)
+        self.start_helper(["kwin_x11"])
+        wait_for(lambda: "KWin" in run(["wmctrl", "-m"], env=self.env()).stdout, 20,
+                 "kwin did not start")
+        self.start_helper(["plasmashell"])
+
+        def panel_shown():
+            screen = self.grab()
+            return (screen.getpixel((screen.width // 2, 0)) == PLASMA_WALLPAPER
+                    and screen.getpixel((screen.width // 2, screen.height - 1))
+                    != PLASMA_WALLPAPER)
+
+        wait_for(panel_shown, 30, "Plasma showed no wallpaper and panel")
 
 
 def bus_call(desktop, destination, path, method, *arguments):
@@ -653,6 +740,124 @@ def scenario_xfce_panel(s):
     program.expect_exit("Escape")
 
 
+# --- KDE Plasma's task manager -------------------------------------------------------------
+
+def plasma_strip(s):
+    """The panel's left part, where the task manager's first items are."""
+    screen = s.desktop.grab()
+    return screen.crop((0, screen.height - PLASMA_HEIGHT, screen.width // 2, screen.height))
+
+
+def warmth(image):
+    """How much redder than blue the item's background is, in a column inside its left edge:
+    the task manager draws an item that asks for attention in warm colours."""
+    column = [image.getpixel((2, y)) for y in range(4, image.height - 4)]
+    return sum(r - b for r, _, b in column) / len(column)
+
+
+def scenario_plasma_taskmanager(s):
+    """In KDE Plasma (kwin and the panel's icons-only task manager), the running timer is one
+    task item showing its icon; while the countdown runs the task manager draws its progress on
+    the item, which shows that it matched the window to the installed desktop entry (the
+    progress is sent for the entry), moving on with the time under the icon; stopped, the item
+    is as before; at expiry, unfocused, kwin lets the timer ask for attention and the item shows
+    it until the timer has the focus; a timer started again shows no progress of the one
+    before."""
+    desktop = s.desktop
+    bare = settled(lambda: plasma_strip(s), s.seconds(10), "Plasma's panel never settled")
+
+    program = s.launch("12")
+    wait_for(lambda: differing(plasma_strip(s), bare), s.seconds(10),
+             "the timer's window did not become a task item")
+    program.focus()
+    strip = settled(lambda: plasma_strip(s), s.seconds(5), "the task item never settled")
+    columns = sorted({x for x, _ in differing(strip, bare)})
+    left, right = columns[0], columns[-1] + 1
+    check(right - left <= PLASMA_HEIGHT + 12,
+          f"the timer made the panel change over {right - left} pixels: more than one item")
+
+    def item():
+        return plasma_strip(s).crop((left, 0, right, PLASMA_HEIGHT))
+
+    def rest_of_panel_bare():
+        """No other item beside the timer's: the panel right of it as before the timer."""
+        strip = plasma_strip(s)
+        return not differing(strip.crop((right, 0, strip.width, PLASMA_HEIGHT)),
+                             bare.crop((right, 0, bare.width, PLASMA_HEIGHT)))
+
+    stopped = item()
+    crop_saved(s, stopped, "stopped")
+    distance = icon_distance(stopped, PLASMA_ICON)
+    check(distance < 4, f"the task item does not show the timer's icon (off by {distance:.1f})")
+
+    def progress(image):
+        """The columns of the item's bottom rows that the progress changed, from the left."""
+        return {x for x, y in differing(image, stopped) if y >= PLASMA_HEIGHT - 6}
+
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    first = wait_for(lambda: progress(item()) and item(), s.seconds(5),
+                     "no progress drawn on the task item while running")
+    crop_saved(s, first, "running")
+    check(rest_of_panel_bare(), "the progress made another item on the panel")
+    # Not stretched with the other waits: the countdown is not.
+    time.sleep(3)
+    later = item()
+    crop_saved(s, later, "running-later")
+    check(len(progress(later)) > len(progress(first)) and min(progress(later)) <= 2,
+          f"the progress did not grow from the item's left: columns {sorted(progress(first))}, "
+          f"then {sorted(progress(later))}")
+    distance = icon_distance(later, PLASMA_ICON)
+    check(distance < 4, f"the icon is not drawn over the progress (off by {distance:.1f})")
+
+    program.keys("space")
+    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
+    wait_for(lambda: not differing(item(), stopped), s.seconds(5),
+             "the stopped timer's task item still shows progress")
+
+    # About 8 s left: started again, the focus goes elsewhere before it runs out.
+    program.keys("space")
+    open_busy_window(s)
+    wait_for(lambda: not rest_of_panel_bare(), s.seconds(10),
+             "the busy window did not become a task item")
+    program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
+                      "the countdown did not reach its end", seconds=12)
+    wait_for(lambda: e2e.asks_for_attention(desktop, program.window), s.seconds(3),
+             "at expiry the timer did not ask for attention")
+    check(desktop.active_window() != program.window,
+          "kwin gave the timer the focus at expiry, where its focus stealing prevention refuses")
+    asking = settled(item, s.seconds(5), "the task item never settled at expiry")
+    crop_saved(s, asking, "expired")
+    time.sleep(s.seconds(6))
+    check(not differing(item(), asking), "6 s after expiry the task item changed")
+    program.focus()
+    wait_for(lambda: not e2e.asks_for_attention(desktop, program.window), s.seconds(5),
+             "the timer still asks for attention once it has the focus")
+    desktop.activate(desktop.find_window("Busy window")[0])
+    calm = settled(item, s.seconds(5), "the task item never settled")
+    crop_saved(s, calm, "expired-seen")
+    check(warmth(asking) > warmth(calm) + 30,
+          f"at expiry the task item was not drawn asking for attention: its colours "
+          f"{warmth(asking):.0f} warm, {warmth(calm):.0f} once the timer was seen")
+
+    # Ended while its progress shows: the next timer's item starts without it.
+    program.keys("Escape")
+    program.expect_exit("Escape")
+    s.cleanup()
+    wait_for(lambda: not differing(plasma_strip(s), bare), s.seconds(10),
+             "the ended timer's or the busy window's task item stayed")
+    program = s.launch("12")
+    wait_for(lambda: differing(plasma_strip(s), bare), s.seconds(10),
+             "the timer started again is no task item")
+    program.focus()
+    again = settled(item, s.seconds(5), "the task item never settled")
+    crop_saved(s, again, "started-again")
+    check(not differing(again, stopped),
+          "the item of a timer started again shows the progress of the one that ended")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
 # --- Dash to Dock, in GNOME Shell ----------------------------------------------------------
 
 # Where the dock's first item shows its icon (of the theme's 48-pixel size, drawn unscaled),
@@ -792,9 +997,11 @@ def scenario_dash_to_dock(s):
 
 
 DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2, "xfce4-panel": scenario_xfce_panel,
+         "plasma-taskmanager": scenario_plasma_taskmanager,
          "dash-to-dock": scenario_dash_to_dock, "dash-to-dock (Wayland)": scenario_dash_to_dock}
 # The desktop each dock is shown on.
-DESKTOPS = {"xfce4-panel": XfceDesktop, "dash-to-dock": GnomeShellDesktop,
+DESKTOPS = {"xfce4-panel": XfceDesktop, "plasma-taskmanager": PlasmaDesktop,
+            "dash-to-dock": GnomeShellDesktop,
             "dash-to-dock (Wayland)": GnomeShellWaylandDesktop}
 
 

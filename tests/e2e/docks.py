@@ -3,7 +3,7 @@
 bamfdaemon, which matches windows to desktop entries) and the tint2 panel, each on a virtual X
 display of its own with i3, which neither activates a window that asks for it nor marks it, so
 that what the dock shows at expiry is the timer's own request for attention; Xfce's panel with
-xfwm4; KDE Plasma's task manager with kwin; and Dash to Dock, in GNOME Shell on a display of its
+xfwm4; KDE Plasma's task manager and Latte with kwin; and Dash to Dock, in GNOME Shell on a display of its
 own, on X11 and on Wayland (the timer on its Xwayland).
 
     dbus-run-session -- tests/e2e/docks.py --launch PREFIX/bin/ovenbell [--only plank]
@@ -11,7 +11,7 @@ own, on X11 and on Wayland (the timer on its Xwayland).
 PREFIX is where `cmake --install` put the program: its share/ holds the desktop entry and the
 icons the docks look for. Every dock and helper runs with a private home, configuration, cache
 and runtime folder. Uses tests/e2e/e2e.py's display and driver; needs i3, plank, bamfdaemon,
-tint2, xfwm4, xfce4-panel, kwin_x11, plasmashell, gnome-shell with its Dash to Dock extension,
+tint2, xfwm4, xfce4-panel, kwin_x11, plasmashell, latte-dock, gnome-shell with its Dash to Dock extension,
 gdbus and xmessage besides.
 """
 
@@ -199,6 +199,48 @@ PLASMA_HEIGHT = 44
 PLASMA_SHELL = f"[PlasmaViews][Panel 2][Defaults]\nthickness={PLASMA_HEIGHT}\n"
 PLASMA_ICON = 32
 
+# Latte with one dock at the bottom holding its task manager alone, no launcher pinned and no
+# zoom under the pointer, in a layout of its own, its first-run window not shown. Its icons are
+# 64 pixels, drawn over the black root window that kwin leaves bare.
+LATTE_LAYOUT = """[Containments][1]
+activityId=
+formfactor=2
+immutability=1
+lastScreen=-1
+location=4
+onPrimary=true
+plugin=org.kde.latte.containment
+viewType=0
+visibility=0
+wallpaperplugin=org.kde.image
+
+[Containments][1][Applets][2]
+immutability=1
+plugin=org.kde.latte.plasmoid
+
+[Containments][1][Applets][2][Configuration][General]
+isInLatteDock=true
+launchers59=
+
+[Containments][1][General]
+appletOrder=2
+zoomLevel=0
+
+[LayoutSettings]
+activities=
+launchers=
+version=2
+"""
+LATTE_SETTINGS = """[UniversalSettings]
+singleModeLayoutName=Timer
+showInfoWindow=false
+version=2
+"""
+LATTE_ICON = 64
+# The rows of the items' icons and badges, above the dock's background and indicators.
+LATTE_ROWS = 100
+LATTE_BACKGROUND = 10
+
 
 class DockDesktop(e2e.Desktop):
     """Xvfb with i3, and a private home for everything started on it: the program finds its
@@ -323,10 +365,10 @@ class XfceDesktop(DockDesktop):
                  "xfce4-panel showed no panel")
 
 
-class PlasmaDesktop(DockDesktop):
-    """KDE Plasma: kwin, composited as Plasma has it by default, and the Plasma shell with its
-    panel, on a session bus of the display's own, where the services they start (the activity
-    manager, kded, kwin's global shortcuts) take the private folders."""
+class KwinDesktop(DockDesktop):
+    """kwin instead of i3, composited as Plasma has it by default, on a session bus of the
+    display's own, where the services that it and the dock start (the activity manager, kded,
+    kwin's global shortcuts) take the private folders."""
 
     def env(self):
         # Qt's X11 platform, whatever the calling session names.
@@ -334,13 +376,20 @@ class PlasmaDesktop(DockDesktop):
 
     def start_shell(self):
         self.start_bus("DBUS_SESSION_BUS_ADDRESS", "session_bus")
+        self.start_helper(["kwin_x11"])
+        wait_for(lambda: "KWin" in run(["wmctrl", "-m"], env=self.env()).stdout, 20,
+                 "kwin did not start")
+
+
+class PlasmaDesktop(KwinDesktop):
+    """KDE Plasma: kwin and the Plasma shell with its panel."""
+
+    def start_shell(self):
         config = self.home / "config"
         (config / "kactivitymanagerdrc").write_text(PLASMA_ACTIVITIES)
         (config / "plasma-org.kde.plasma.desktop-appletsrc").write_text(PLASMA_APPLETS)
         (config / "plasmashellrc").write_text(PLASMA_SHELL)
-        self.start_helper(["kwin_x11"])
-        wait_for(lambda: "KWin" in run(["wmctrl", "-m"], env=self.env()).stdout, 20,
-                 "kwin did not start")
+        super().start_shell()
         self.start_helper(["plasmashell"])
 
         def panel_shown():
@@ -350,6 +399,20 @@ class PlasmaDesktop(DockDesktop):
                     != PLASMA_WALLPAPER)
 
         wait_for(panel_shown, 30, "Plasma showed no wallpaper and panel")
+
+
+class LatteDesktop(KwinDesktop):
+    """Latte, the dock on Plasma's frameworks, with kwin on the bare root window."""
+
+    def start_shell(self):
+        config = self.home / "config"
+        (config / "latte").mkdir()
+        (config / "latte/Timer.layout.latte").write_text(LATTE_LAYOUT)
+        (config / "lattedockrc").write_text(LATTE_SETTINGS)
+        super().start_shell()
+        self.start_helper(["latte-dock"])
+        wait_for(lambda: self.xdotool("search", "--classname", "latte-dock").strip(), 30,
+                 "Latte showed no dock")
 
 
 def bus_call(desktop, destination, path, method, *arguments):
@@ -858,6 +921,114 @@ def scenario_plasma_taskmanager(s):
     program.expect_exit("Escape")
 
 
+# --- Latte ---------------------------------------------------------------------------------
+
+def latte_items(s):
+    """The rows of the dock's items, above its background: black but for the items."""
+    screen = s.desktop.grab()
+    bottom = screen.height - LATTE_BACKGROUND
+    return screen.crop((0, bottom - LATTE_ROWS, screen.width, bottom))
+
+
+def latte_first_item(s):
+    """The leftmost item, the timer's: its icon, whose image has clear margins, and the badge on
+    it."""
+    rows = latte_items(s)
+    box = rows.getbbox()
+    return box and rows.crop((box[0] - 8, 0, box[0] + LATTE_ICON + 8, LATTE_ROWS))
+
+
+def badge(image, stopped):
+    """Pixels the progress badge, a pie in the icon's top right corner, drew in blue."""
+    return sum(1 for x, y in differing(image, stopped)
+               if image.getpixel((x, y))[2] > 200 and image.getpixel((x, y))[0] < 100)
+
+
+def scenario_latte(s):
+    """In Latte, under kwin, the running timer is one dock item showing its icon; while the
+    countdown runs Latte draws its progress as a badge on the item, a pie that grows with the
+    time, which shows that it matched the window to the installed desktop entry (the progress
+    is sent for the entry); stopped, the item is as before; at expiry, unfocused, kwin lets the
+    timer ask for attention, at which Latte bounces the item; a timer started again shows no
+    progress of the one before."""
+    desktop = s.desktop
+    program = s.launch("12")
+    wait_for(lambda: latte_first_item(s), s.seconds(10),
+             "the timer's window did not become a dock item")
+    program.focus()
+    stopped = settled(lambda: latte_first_item(s), s.seconds(5), "the dock item never settled")
+    crop_saved(s, stopped, "stopped")
+    distance = icon_distance(stopped, LATTE_ICON)
+    check(distance < 4, f"the dock item does not show the timer's icon (off by {distance:.1f})")
+
+    def one_item():
+        box = latte_items(s).getbbox()
+        return box and box[2] - box[0] < LATTE_ICON + 24
+
+    check(one_item(), f"the dock shows more than one item: {latte_items(s).getbbox()}")
+
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    first = wait_for(lambda: badge(latte_first_item(s), stopped) and latte_first_item(s),
+                     s.seconds(5), "no progress badge on the dock item while running")
+    crop_saved(s, first, "running")
+    check(one_item(), "the progress made another dock item")
+    # Not stretched with the other waits: the countdown is not.
+    time.sleep(3)
+    later = latte_first_item(s)
+    crop_saved(s, later, "running-later")
+    check(badge(later, stopped) > badge(first, stopped),
+          "the progress badge did not grow with the countdown")
+
+    program.keys("space")
+    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
+    wait_for(lambda: not differing(latte_first_item(s), stopped), s.seconds(5),
+             "the stopped timer's dock item still shows progress")
+
+    # About 8 s left: started again, the focus goes elsewhere before it runs out. Latte bounces
+    # an item for a moment when its window asks for attention: the item is watched from before
+    # the expiry until 3 s after it, once the busy window's item has come and settled.
+    program.keys("space")
+    open_busy_window(s)
+    settled(lambda: latte_items(s), s.seconds(10), "the dock never settled with the busy window")
+    resting = latte_items(s).getbbox()[1]
+    asked, highest_before, highest_after = None, resting, resting
+    deadline = time.monotonic() + 12
+    while time.monotonic() < deadline and (asked is None or time.monotonic() < asked + 3):
+        frame = latte_items(s)
+        top = frame.getbbox()[1]
+        if asked is None:
+            highest_before = min(highest_before, top)
+            if e2e.asks_for_attention(desktop, program.window):
+                asked = time.monotonic()
+        elif top < highest_after:
+            highest_after = top
+            crop_saved(s, frame.crop(frame.getbbox()), "expired-bouncing")
+    check(asked is not None, "at expiry the timer did not ask for attention")
+    check(desktop.active_window() != program.window,
+          "kwin gave the timer the focus at expiry, where its focus stealing prevention refuses")
+    check(highest_before == resting and highest_after < resting - 5,
+          f"Latte did not bounce the timer's item when it asked for attention: the items' top "
+          f"at rest {resting}, before it asked as high as {highest_before}, after "
+          f"{highest_after}")
+
+    # Ended while its progress shows: the next timer's item starts without it.
+    program.keys("Escape")
+    program.expect_exit("Escape")
+    s.cleanup()
+    wait_for(lambda: not latte_items(s).getbbox(), s.seconds(10),
+             "the ended timer's or the busy window's dock item stayed")
+    program = s.launch("12")
+    wait_for(lambda: latte_first_item(s), s.seconds(10), "the timer started again is no dock item")
+    program.focus()
+    again = settled(lambda: latte_first_item(s), s.seconds(5), "the dock item never settled")
+    crop_saved(s, again, "started-again")
+    check(not differing(again, stopped),
+          "the item of a timer started again shows the progress of the one that ended")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
 # --- Dash to Dock, in GNOME Shell ----------------------------------------------------------
 
 # Where the dock's first item shows its icon (of the theme's 48-pixel size, drawn unscaled),
@@ -997,10 +1168,10 @@ def scenario_dash_to_dock(s):
 
 
 DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2, "xfce4-panel": scenario_xfce_panel,
-         "plasma-taskmanager": scenario_plasma_taskmanager,
+         "plasma-taskmanager": scenario_plasma_taskmanager, "latte": scenario_latte,
          "dash-to-dock": scenario_dash_to_dock, "dash-to-dock (Wayland)": scenario_dash_to_dock}
 # The desktop each dock is shown on.
-DESKTOPS = {"xfce4-panel": XfceDesktop, "plasma-taskmanager": PlasmaDesktop,
+DESKTOPS = {"xfce4-panel": XfceDesktop, "plasma-taskmanager": PlasmaDesktop, "latte": LatteDesktop,
             "dash-to-dock": GnomeShellDesktop,
             "dash-to-dock (Wayland)": GnomeShellWaylandDesktop}
 

@@ -91,7 +91,7 @@ timeout 300 /usr/bin/python3 tests/e2e/outside_linux.py --launch "$build/ovenbel
 timeout 300 /usr/bin/python3 tests/e2e/high_dpi.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
 # Under Xfce's and GNOME's settings managers, which scale it and set its double-click, at the
-# start and as the user changes them.
+# start and as the user changes them; GNOME's at 200%, with mutter.
 timeout 300 /usr/bin/python3 tests/e2e/desktop_settings.py --launch "$build/ovenbell" \
     --out build/e2e-linux || status=1
 

@@ -2,11 +2,11 @@
 """End-to-end scenarios of the Linux build under a desktop's settings manager (XSETTINGS), the
 one GTK programs follow: Xfce's xfsettingsd, with its settings in its own store (xfconf), and
 GNOME's gsd-xsettings, with its settings in GSettings, each on a session bus of the scenario's
-own, as a session has them. The window scaling factor and text resolution scale the timer, the
-double-click time and distance make its double-clicks; at the start and, in Xfce, as the user
-changes them while it runs. Built from the shared driver (tests/e2e/e2e.py), whose options it
-takes; needs xrdb, xprop, xdotool, dbus-daemon, xfsettingsd, xfconf-query and gsd-xsettings
-besides.
+own, as a session has them (GNOME's at 200% with its window manager, mutter, which tells it the
+scale). The window scaling factor and text resolution scale the timer, the double-click time and
+distance make its double-clicks; at the start and, in Xfce, as the user changes them while it
+runs. Built from the shared driver (tests/e2e/e2e.py), whose options it takes; needs xrdb, xprop,
+xdotool, wmctrl, dbus-daemon, xfsettingsd, xfconf-query, gsd-xsettings and mutter besides.
 
     tests/e2e/desktop_settings.py --launch build/linux-debug/ovenbell
 """
@@ -49,7 +49,7 @@ class SettingsManager:
     bus of its own, whose services (the settings' stores) take the private folders. Ended with
     the scenario."""
 
-    def __init__(self, s, command, name):
+    def __init__(self, s, command, name, window_manager=None):
         self.s = s
         home = s.options.out / f"{s.name}-home"
         shutil.rmtree(home, ignore_errors=True)
@@ -66,10 +66,22 @@ class SettingsManager:
         s.others.append(bus)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         with open(s.options.out / f"{s.name}-{name}.log", "w") as log:
+            if window_manager:
+                self.start_window_manager(window_manager, log)
             self.manager = subprocess.Popen(command, env=self.env, stdout=log, stderr=log)
         s.others.append(self.manager)
         wait_for(lambda: settings_manager_owner(s.desktop), s.seconds(15),
                  f"{name} did not become the display's settings manager")
+
+    def start_window_manager(self, command, log):
+        """The desktop's own window manager in the place of the display's, on the same bus, as a
+        session has it: the manager may ask it for the scale. Ended with the scenario."""
+        desktop = self.s.desktop
+        window_manager = subprocess.Popen(command, env=self.env, stdout=log, stderr=log)
+        self.s.others.append(window_manager)
+        name = pathlib.Path(command[0]).name
+        wait_for(lambda: name in e2e.run(["wmctrl", "-m"], env=desktop.env()).stdout.lower(),
+                 self.s.seconds(20), f"{name} did not take the display's window manager's place")
 
     def write_settings(self, config):
         """The user's settings as the desktop keeps them, under the configuration folder."""
@@ -115,9 +127,9 @@ class GnomeSettings(SettingsManager):
     """GNOME's settings daemon for X programs (gsd-xsettings), with `keyfile` as the user's
     GSettings (GLib's keyfile backend)."""
 
-    def __init__(self, s, keyfile):
+    def __init__(self, s, keyfile, window_manager=None):
         self.keyfile = keyfile
-        super().__init__(s, ["/usr/libexec/gsd-xsettings"], "gsd-xsettings")
+        super().__init__(s, ["/usr/libexec/gsd-xsettings"], "gsd-xsettings", window_manager)
 
     def write_settings(self, config):
         (config / "glib-2.0/settings").mkdir(parents=True)
@@ -218,8 +230,33 @@ def gnome_settings(s):
     program.expect_exit("Escape")
 
 
+def gnome_at_2x(s):
+    """GNOME on X11 at 200%: its window manager, mutter, scales by the user's scaling factor and
+    tells it to GNOME's settings daemon, which tells GTK's programs a window scaling factor of 2
+    (with the text's resolution within each scaled pixel) and writes Xft.dpi 192. The timer
+    starts at 2x, as a start by Xft.dpi 192 alone, not at 4x."""
+    digits = faces_at(s, (192,))
+    set_dpi(s.desktop, 96)
+    try:
+        GnomeSettings(s, "[org/gnome/desktop/interface]\nscaling-factor=uint32 2\n",
+                      window_manager=["mutter", "--x11", "--replace", "--sm-disable"])
+        s.scale = 2
+        program = s.launch("90")
+        check_scaled_as_started(s, program, 192, digits[192], "in GNOME at 200%")
+        program.keys("space")
+        program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+        program.keys("Escape")
+        program.expect_exit("Escape")
+    finally:
+        # mutter ends with the scenario's other programs; the display's own window manager
+        # comes back for the scenarios after it.
+        s.cleanup()
+        s.desktop.start_jwm()
+
+
 if __name__ == "__main__":
     e2e.SCENARIOS = {"xfce_scale_followed": xfce_scale_followed,
                      "xfce_double_click": xfce_double_click,
-                     "gnome_settings": gnome_settings}
+                     "gnome_settings": gnome_settings,
+                     "gnome_at_2x": gnome_at_2x}
     sys.exit(e2e.main())

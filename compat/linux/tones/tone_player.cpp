@@ -39,11 +39,18 @@ constexpr std::uint64_t EndAfterIdleMs = 300;
 // not opened the device this long after it started, gives up.
 constexpr std::uint64_t OpenGiveUpMs = 3000;
 constexpr std::uint64_t PlayGiveUpMs = 2000;
-constexpr int BufferSamples = 1024;
+constexpr int BufferSamples = 4096;
 // The device's queue is kept this far ahead of what it plays, and topped up this often: the
 // next tone's request is read only once the tone before it is all on the queue.
-constexpr Uint32 QueueAheadBytes = 4 * BufferSamples * sizeof(std::int16_t);
+constexpr Uint32 QueueAheadBytes = 2 * BufferSamples * sizeof(std::int16_t);
 constexpr std::uint32_t TopUpEveryMs = 20;
+// The timer sends each tone as the one before it ends, while a sound server takes a new
+// stream's first buffers at once, faster than that, and a device whose queue runs dry plays
+// silence, in the middle of a tone whose rest comes a moment later. So the device starts only
+// once it holds this much sound, or once the first tone has waited this long: the tones then
+// keep this far ahead of what is heard.
+constexpr std::uint64_t StartAheadMs = 150;
+constexpr Uint32 StartAheadBytes = SampleRate * StartAheadMs / 1000 * sizeof(std::int16_t);
 
 enum class Read { Tone, End, Garbage };
 
@@ -127,6 +134,8 @@ class Player {
 
     ~Player() {
         if (device_ != 0) {
+            // Tones that came and ended before the device's start are still heard.
+            SDL_PauseAudioDevice(device_, 0);
             // Bounded, in case a driver stops consuming.
             for (int waited = 0; SDL_GetQueuedAudioSize(device_) > 0 && waited < 5000;
                  waited += 5) {
@@ -141,7 +150,11 @@ class Player {
 
     // Takes the next tone; only when the one before it is all queued (Ready).
     void Take(const ToneRequest& tone) {
-        playedBy_ = std::max(playedBy_, BootTimeMs()) + tone.durationMs;
+        const std::uint64_t now = BootTimeMs();
+        if (!started_ && startBy_ == 0) {
+            startBy_ = now + StartAheadMs;
+        }
+        playedBy_ = std::max(playedBy_, std::max(now, startBy_)) + tone.durationMs;
         giveUpAt = playedBy_ + PlayGiveUpMs;
         if (device_ != 0) {
             samples_ = ToneSamples(tone);
@@ -150,25 +163,36 @@ class Player {
 
     bool Ready() const { return samples_.Done(); }
 
-    // Queues more of the tone, up to a little ahead of what the device plays.
+    // Queues more of the tone, up to a little ahead of what the device plays, and starts the
+    // device once it holds enough.
     void TopUp() {
+        if (device_ == 0) {
+            return;
+        }
         std::array<std::int16_t, BufferSamples> buffer;
-        bool queued = false;
         while (!samples_.Done() && SDL_GetQueuedAudioSize(device_) < QueueAheadBytes) {
             const std::size_t count = samples_.Next(buffer);
             SDL_QueueAudio(device_, buffer.data(), static_cast<Uint32>(count * sizeof buffer[0]));
-            queued = true;
         }
-        if (queued) {
+        if (!started_ && startBy_ != 0 &&
+            (SDL_GetQueuedAudioSize(device_) >= StartAheadBytes || BootTimeMs() >= startBy_)) {
             SDL_PauseAudioDevice(device_, 0);
+            started_ = true;
         }
     }
+
+    // When the loop must top up again at the latest, waiting for a tone: at the end of the
+    // first tone's wait for the device's start, else when the player ends for want of tones.
+    std::uint64_t WakeBy() const { return started_ || startBy_ == 0 ? IdleFrom() : startBy_; }
 
     std::uint64_t IdleFrom() const { return playedBy_ + EndAfterIdleMs; }
 
   private:
     SDL_AudioDeviceID device_ = 0;
     std::uint64_t playedBy_ = 0;
+    // When the first tone's wait for the device to start ends; 0 before any tone.
+    std::uint64_t startBy_ = 0;
+    bool started_ = false;
     ToneSamples samples_;
 };
 
@@ -205,7 +229,8 @@ int main() {
             }
         }
         pollfd waiting{input, POLLIN, 0};
-        const auto timeout = static_cast<int>(refusing ? 0 : player.IdleFrom() - now);
+        const std::uint64_t wakeBy = std::max(player.WakeBy(), now);
+        const auto timeout = static_cast<int>(refusing ? 0 : wakeBy - now);
         if (poll(&waiting, 1, timeout) <= 0) {
             // Refused, the input reads at least its end at once.
             if (refusing) {

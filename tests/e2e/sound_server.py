@@ -166,13 +166,17 @@ def check_tones(heard, wanted):
 
 
 class SoundDesktop(e2e.Desktop):
-    """The display, whose programs find the sound server by the session's runtime folder."""
+    """The display, whose programs find the sound server by the session's runtime folder, and
+    share its home, where a client of the server keeps the key it shares with the server."""
 
     server = None
 
     def env(self):
         env = super().env()
-        return dict(env, XDG_RUNTIME_DIR=str(self.server.runtime)) if self.server else env
+        if not self.server:
+            return env
+        return dict(env, **{name: self.server.env[name] for name in (
+            "XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME")})
 
 
 def players(program):

@@ -527,6 +527,35 @@ def check_progress_moves_on(s, item, stopped, first):
           f"more than the progress changed on the dock item: rows {sorted(changed_rows)}")
 
 
+def check_stop_clears_progress(s, program, item, stopped, what="dock item"):
+    """Space stops the countdown, and the dock's `item` is again as it was `stopped`, before the
+    countdown ran."""
+    program.keys("space")
+    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
+    wait_for(lambda: not differing(item(), stopped), s.seconds(5),
+             f"the stopped timer's {what} still shows progress")
+
+
+def check_started_again_without_progress(s, program, item, stopped, gone, shown,
+                                         what="dock item"):
+    """Ended while its progress shows, the timer leaves the dock (`gone` holds, the scenario's
+    other windows ended too); a timer started again is shown (`shown` holds) in an item as it
+    was `stopped`, without the progress of the one before."""
+    program.keys("Escape")
+    program.expect_exit("Escape")
+    s.cleanup()
+    wait_for(gone, s.seconds(10), f"the ended timer's or the busy window's {what} stayed")
+    program = s.launch("12")
+    wait_for(shown, s.seconds(10), f"the timer started again is no {what}")
+    program.focus()
+    again = settled(item, s.seconds(5), f"the {what} never settled")
+    crop_saved(s, again, "started-again")
+    check(not differing(again, stopped),
+          "the item of a timer started again shows the progress of the one that ended")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
 def start_titled_like_the_timer(s):
     """Another window titled "Ovenbell", with no icon of its own: its button's title is drawn as
     the timer's must be. Ended with `end_other`, or with the scenario."""
@@ -607,10 +636,7 @@ def scenario_plank(s):
     one_matched_item("running")
     check_progress_moves_on(s, lambda: plank_item(s, uri), stopped, first)
 
-    program.keys("space")
-    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
-    plank_item_when(s, uri, lambda item: not differing(item, stopped), 5,
-                    "the stopped timer's dock item still shows progress")
+    check_stop_clears_progress(s, program, lambda: plank_item(s, uri), stopped)
     check(red_indicator(stopped) == 0, "the indicator is red before expiry")
 
     # About 7 s left: started again, the focus goes elsewhere before it runs out.
@@ -873,10 +899,7 @@ def scenario_plasma_taskmanager(s):
     distance = icon_distance(later, PLASMA_ICON)
     check(distance < 4, f"the icon is not drawn over the progress (off by {distance:.1f})")
 
-    program.keys("space")
-    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
-    wait_for(lambda: not differing(item(), stopped), s.seconds(5),
-             "the stopped timer's task item still shows progress")
+    check_stop_clears_progress(s, program, item, stopped, "task item")
 
     # About 8 s left: started again, the focus goes elsewhere before it runs out.
     program.keys("space")
@@ -903,22 +926,9 @@ def scenario_plasma_taskmanager(s):
           f"at expiry the task item was not drawn asking for attention: its colours "
           f"{warmth(asking):.0f} warm, {warmth(calm):.0f} once the timer was seen")
 
-    # Ended while its progress shows: the next timer's item starts without it.
-    program.keys("Escape")
-    program.expect_exit("Escape")
-    s.cleanup()
-    wait_for(lambda: not differing(plasma_strip(s), bare), s.seconds(10),
-             "the ended timer's or the busy window's task item stayed")
-    program = s.launch("12")
-    wait_for(lambda: differing(plasma_strip(s), bare), s.seconds(10),
-             "the timer started again is no task item")
-    program.focus()
-    again = settled(item, s.seconds(5), "the task item never settled")
-    crop_saved(s, again, "started-again")
-    check(not differing(again, stopped),
-          "the item of a timer started again shows the progress of the one that ended")
-    program.keys("Escape")
-    program.expect_exit("Escape")
+    check_started_again_without_progress(
+        s, program, item, stopped, lambda: not differing(plasma_strip(s), bare),
+        lambda: differing(plasma_strip(s), bare), "task item")
 
 
 # --- Latte ---------------------------------------------------------------------------------
@@ -980,10 +990,7 @@ def scenario_latte(s):
     check(badge(later, stopped) > badge(first, stopped),
           "the progress badge did not grow with the countdown")
 
-    program.keys("space")
-    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
-    wait_for(lambda: not differing(latte_first_item(s), stopped), s.seconds(5),
-             "the stopped timer's dock item still shows progress")
+    check_stop_clears_progress(s, program, lambda: latte_first_item(s), stopped)
 
     # About 8 s left: started again, the focus goes elsewhere before it runs out. Latte bounces
     # an item for a moment when its window asks for attention: the item is watched from before
@@ -1012,21 +1019,9 @@ def scenario_latte(s):
           f"at rest {resting}, before it asked as high as {highest_before}, after "
           f"{highest_after}")
 
-    # Ended while its progress shows: the next timer's item starts without it.
-    program.keys("Escape")
-    program.expect_exit("Escape")
-    s.cleanup()
-    wait_for(lambda: not latte_items(s).getbbox(), s.seconds(10),
-             "the ended timer's or the busy window's dock item stayed")
-    program = s.launch("12")
-    wait_for(lambda: latte_first_item(s), s.seconds(10), "the timer started again is no dock item")
-    program.focus()
-    again = settled(lambda: latte_first_item(s), s.seconds(5), "the dock item never settled")
-    crop_saved(s, again, "started-again")
-    check(not differing(again, stopped),
-          "the item of a timer started again shows the progress of the one that ended")
-    program.keys("Escape")
-    program.expect_exit("Escape")
+    check_started_again_without_progress(
+        s, program, lambda: latte_first_item(s), stopped, lambda: not latte_items(s).getbbox(),
+        lambda: latte_first_item(s))
 
 
 # --- Dash to Dock, in GNOME Shell ----------------------------------------------------------
@@ -1121,10 +1116,7 @@ def scenario_dash_to_dock(s):
     check(dash_width(s) == with_timer, "the progress made the dock grow by another item")
     check_progress_moves_on(s, lambda: dash_first_item(s), stopped, first)
 
-    program.keys("space")
-    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
-    wait_for(lambda: not differing(dash_first_item(s), stopped), s.seconds(5),
-             "the stopped timer's dock item still shows progress")
+    check_stop_clears_progress(s, program, lambda: dash_first_item(s), stopped)
 
     # About 7 s left: started again, the focus goes elsewhere before it runs out. The other
     # program's window is one item: the timer added no more than that to the dock.
@@ -1149,22 +1141,9 @@ def scenario_dash_to_dock(s):
         s.desktop.grab().crop((0, 0, s.desktop.grab().width, 120)).save(
             s.options.out / f"{s.name}-banner.png")
 
-    # Ended while its progress shows: the next timer's item starts without it.
-    program.keys("Escape")
-    program.expect_exit("Escape")
-    s.cleanup()
-    wait_for(lambda: dash_width(s) == alone, s.seconds(10),
-             "the ended timer's or the busy window's dock item stayed")
-    program = s.launch("12")
-    wait_for(lambda: dash_width(s) == with_timer, s.seconds(10),
-             "the timer started again is no dock item")
-    program.focus()
-    again = settled(lambda: dash_first_item(s), s.seconds(5), "the dock item never settled")
-    crop_saved(s, again, "started-again")
-    check(not differing(again, stopped),
-          "the item of a timer started again shows the progress of the one that ended")
-    program.keys("Escape")
-    program.expect_exit("Escape")
+    check_started_again_without_progress(
+        s, program, lambda: dash_first_item(s), stopped, lambda: dash_width(s) == alone,
+        lambda: dash_width(s) == with_timer)
 
 
 DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2, "xfce4-panel": scenario_xfce_panel,

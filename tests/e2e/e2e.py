@@ -59,6 +59,17 @@ def run(args, timeout=10, env=None):
 # --- Display -------------------------------------------------------------------------------------
 
 
+def end_processes(processes):
+    """Ends the processes, the last started first; one that does not end within 10 s is killed."""
+    for process in reversed(processes):
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Desktop:
     """An X display with a window manager: our own Xvfb + jwm (or the window manager that
     `start_window_manager` starts), or one given by --display."""
@@ -110,13 +121,7 @@ class Desktop:
         return dict(env, DISPLAY=self.display)
 
     def close(self):
-        for process in reversed(self.processes):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        end_processes(self.processes)
 
     def xdotool(self, *args):
         result = run(["xdotool", *map(str, args)], env=self.env())
@@ -637,6 +642,22 @@ def run_scenarios(names, desktop, start, failure_screens=None):
             if scenario is not None:
                 scenario.cleanup()
     return passed, failed
+
+
+def main_on_one_desktop(doc, out_name, scenarios, label, kind=None):
+    """A driver's main: the scenarios chosen by the options, one after another on one new
+    desktop (a `kind` of Desktop), closed with a line of how many passed and failed; the exit
+    code."""
+    options, names = scenario_options(doc, out_name, scenarios)
+    desktop = (kind or Desktop)(None)
+    try:
+        passed, failed = run_scenarios(
+            names, desktop, lambda name: (Scenario(name, options, desktop), scenarios[name]),
+            failure_screens=options.out)
+    finally:
+        desktop.close()
+    print(f"{label}: {passed} passed, {failed} failed")
+    return 1 if failed else 0
 
 
 def main():

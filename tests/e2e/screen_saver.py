@@ -158,17 +158,8 @@ SCENARIOS = {
 
 
 def main():
-    options, names = e2e.scenario_options(__doc__, "e2e-screen-saver", SCENARIOS)
     check(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "no session bus: run under dbus-run-session")
-    desktop = e2e.Desktop(None)
-    try:
-        passed, failed = e2e.run_scenarios(
-            names, desktop, lambda name: (e2e.Scenario(name, options, desktop), SCENARIOS[name]),
-            failure_screens=options.out)
-    finally:
-        desktop.close()
-    print(f"screen saver: {passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return e2e.main_on_one_desktop(__doc__, "e2e-screen-saver", SCENARIOS, "screen saver")
 
 
 if __name__ == "__main__":

@@ -94,13 +94,7 @@ class PipeWire:
         self.recorder.wait(10)
 
     def close(self):
-        for process in reversed(self.processes):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        e2e.end_processes(self.processes)
         self.log.close()
         self.folder.cleanup()
 
@@ -219,18 +213,6 @@ def pipewire_expiry_tones(s):
 SCENARIOS = {"pipewire_expiry_tones": pipewire_expiry_tones}
 
 
-def main():
-    options, names = e2e.scenario_options(__doc__, "e2e-sound-server", SCENARIOS)
-    desktop = SoundDesktop(None)
-    try:
-        passed, failed = e2e.run_scenarios(
-            names, desktop, lambda name: (e2e.Scenario(name, options, desktop), SCENARIOS[name]),
-            failure_screens=options.out)
-    finally:
-        desktop.close()
-    print(f"sound server: {passed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.main_on_one_desktop(__doc__, "e2e-sound-server", SCENARIOS, "sound server",
+                                     SoundDesktop))

@@ -644,18 +644,20 @@ def run_scenarios(names, desktop, start, failure_screens=None):
     return passed, failed
 
 
-def main_on_one_desktop(doc, out_name, scenarios, label, kind=None):
-    """A driver's main: the scenarios chosen by the options, one after another on one new
-    desktop (a `kind` of Desktop), closed with a line of how many passed and failed; the exit
+def main_on_one_desktop(doc, out_name, scenarios, label, kind=None, more=None):
+    """A driver's main: the scenarios chosen by the options (with what `more(parser)` adds), one
+    after another on one desktop (a `kind` of Desktop: a new one, or the one --display names
+    where the options have it), closed with a line of how many passed and failed; the exit
     code."""
-    options, names = scenario_options(doc, out_name, scenarios)
-    desktop = (kind or Desktop)(None)
+    options, names = scenario_options(doc, out_name, scenarios, more=more)
+    desktop = (kind or Desktop)(getattr(options, "display", None))
     try:
         passed, failed = run_scenarios(
             names, desktop, lambda name: (Scenario(name, options, desktop), scenarios[name]),
             failure_screens=options.out)
     finally:
         desktop.close()
+    print(f"screenshots in {options.out}")
     print(f"{label}: {passed} passed, {failed} failed")
     return 1 if failed else 0
 
@@ -668,18 +670,7 @@ def main():
                             help="do not expect the timer to take the focus from another "
                                  "program's window at expiry (under Wine it cannot take the "
                                  "focus from another X program's window)")
-    options, names = scenario_options(__doc__, "e2e-screenshots", SCENARIOS, more=more)
-
-    desktop = Desktop(options.display)
-    try:
-        passed, failed = run_scenarios(
-            names, desktop, lambda name: (Scenario(name, options, desktop), SCENARIOS[name]),
-            failure_screens=options.out)
-    finally:
-        desktop.close()
-    print(f"screenshots in {options.out}")
-    print(f"e2e: {passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return main_on_one_desktop(__doc__, "e2e-screenshots", SCENARIOS, "e2e", more=more)
 
 
 if __name__ == "__main__":

@@ -3,16 +3,16 @@
 bamfdaemon, which matches windows to desktop entries) and the tint2 panel, each on a virtual X
 display of its own with i3, which neither activates a window that asks for it nor marks it, so
 that what the dock shows at expiry is the timer's own request for attention; Xfce's panel with
-xfwm4; KDE Plasma's task manager and Latte with kwin; and Dash to Dock, in GNOME Shell on a display of its
-own, on X11 and on Wayland (the timer on its Xwayland).
+xfwm4; KDE Plasma's task manager and Latte with kwin; and Dash to Dock, in GNOME Shell on a
+display of its own, on X11 and on Wayland (the timer on its Xwayland).
 
     dbus-run-session -- tests/e2e/docks.py --launch PREFIX/bin/ovenbell [--only plank]
 
 PREFIX is where `cmake --install` put the program: its share/ holds the desktop entry and the
 icons the docks look for. Every dock and helper runs with a private home, configuration, cache
 and runtime folder. Uses tests/e2e/e2e.py's display and driver; needs i3, plank, bamfdaemon,
-tint2, xfwm4, xfce4-panel, kwin_x11, plasmashell, latte-dock, gnome-shell with its Dash to Dock extension,
-gdbus and xmessage besides.
+tint2, xfwm4, xfce4-panel, kwin_x11, plasmashell, latte-dock, gnome-shell with its Dash to Dock
+extension, gdbus and xmessage besides.
 """
 
 import os

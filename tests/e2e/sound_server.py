@@ -13,6 +13,7 @@ and dbus-daemon.
 
 import pathlib
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -90,7 +91,7 @@ class PipeWire:
         wait_for(lambda: "pw-cat" in self.clients(), 10, "the recording did not start")
 
     def stop_recording(self):
-        self.recorder.send_signal(2)
+        self.recorder.send_signal(signal.SIGINT)
         self.recorder.wait(10)
 
     def close(self):

@@ -110,7 +110,8 @@ timeout 300 /usr/bin/python3 tests/e2e/display_loss.py --launch "$build/ovenbell
 timeout 300 dbus-run-session -- /usr/bin/python3 tests/e2e/launcher_progress.py \
     --launch "$build/ovenbell" --out build/e2e-launcher \
     2> >(grep -v '^dbus-daemon\[' >&2) || status=1
-# The expiry's tones through PipeWire, recorded from its null sink: each in full and in order.
+# The expiry's tones through PipeWire and PulseAudio, recorded from a null sink: each in full and
+# in order.
 timeout 120 /usr/bin/python3 tests/e2e/sound_server.py --launch "$build/ovenbell" \
     --out build/e2e-sound-server || status=1
 timeout 120 dbus-run-session -- /usr/bin/python3 tests/e2e/screen_saver.py \

@@ -1,14 +1,14 @@
 #!/usr/bin/python3
-"""End-to-end scenarios of the timer's tones through a real sound server, PipeWire (with its
-PulseAudio service, pipewire-pulse, and its session manager, WirePlumber), as Debian's desktops
-run it: the server runs with a private home, runtime folder and session bus, its one output a
-null sink whose sound is recorded; the timer finds it where a session's programs do, by the
+"""End-to-end scenarios of the timer's tones through real sound servers: PipeWire (with its
+PulseAudio service, pipewire-pulse, and its session manager, WirePlumber), as Debian's GNOME and
+KDE desktops run it, and PulseAudio's own daemon, as its other desktops do. A server runs with a
+private home, runtime folder and session bus, its one output a null sink whose sound is recorded; the timer finds it where a session's programs do, by the
 runtime folder. What the recording holds must be the expiry's tones, each in full and in order.
 
     tests/e2e/sound_server.py --launch build/linux-debug/ovenbell
 
-Needs what tests/e2e/e2e.py needs, and pipewire, pipewire-pulse, wireplumber, pw-cli, pw-record
-and dbus-daemon.
+Needs what tests/e2e/e2e.py needs, and pipewire, pipewire-pulse, wireplumber, pw-cli, pw-record,
+pulseaudio, pactl, parecord and dbus-daemon.
 """
 
 import pathlib
@@ -31,9 +31,12 @@ RATE = 48000
 EXPIRY_TONES = [(220, 40), (20000, 20), (260, 40), (880, 120)]
 
 
-class PipeWire:
-    """PipeWire with its PulseAudio service and its session manager, on a session bus of its
-    own, with a null sink as its default output."""
+class SoundServer:
+    """A sound server on a session bus of its own, with a private home and runtime folder, its
+    one output a null sink; `start_server` starts it there."""
+
+    # The name a client of the server gives the recorder.
+    RECORDER = None
 
     def __init__(self, out):
         self.folder = tempfile.TemporaryDirectory(prefix="ovenbell-sound-")
@@ -45,23 +48,12 @@ class PipeWire:
                     "XDG_CACHE_HOME": str(home / "cache"), "XDG_RUNTIME_DIR": str(self.runtime),
                     "PATH": "/usr/bin:/bin"}
         self.processes = []
-        self.log = open(out / "sound-server.log", "w")
+        self.log = open(out / f"{type(self).__name__}.log", "w")
         try:
             bus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                               "--print-address=1"], stdout=subprocess.PIPE)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
-            self.start(["pipewire"])
-            wait_for((self.runtime / "pipewire-0").exists, 10, "pipewire did not start")
-            self.start(["wireplumber"])
-            self.start(["pipewire-pulse"])
-            wait_for((self.runtime / "pulse/native").exists, 10,
-                     "pipewire-pulse did not start")
-            self.tool(["pw-cli", "create-node", "adapter",
-                       "{ factory.name=support.null-audio-sink node.name=" + SINK
-                       + " media.class=Audio/Sink object.linger=true audio.position=[MONO]"
-                       f" audio.rate={RATE} }}"])
-            wait_for(lambda: SINK in self.tool(["pw-cli", "ls", "Node"]), 10,
-                     "the null sink did not appear")
+            self.start_server()
         except BaseException:
             self.close()
             raise
@@ -79,16 +71,13 @@ class PipeWire:
 
     def clients(self):
         """The names of the programs connected to the server."""
-        return [line.split('"')[1] for line in self.tool(["pw-cli", "ls", "Client"]).splitlines()
+        return [line.split('"')[1] for line in self.tool(self.CLIENTS).splitlines()
                 if "application.name" in line]
 
     def record(self, path):
         """Records what the sink plays, until `stop_recording`."""
-        self.recorder = self.start(["pw-record", "-P", "{ stream.capture.sink=true }",
-                                    "--target", SINK, "--rate", str(RATE), "--channels", "1",
-                                    "--format", "s16", str(path)])
-        # pw-record is pw-cat by another name.
-        wait_for(lambda: "pw-cat" in self.clients(), 10, "the recording did not start")
+        self.recorder = self.start(self.recorder_command(path))
+        wait_for(lambda: self.RECORDER in self.clients(), 10, "the recording did not start")
 
     def stop_recording(self):
         self.recorder.send_signal(signal.SIGINT)
@@ -98,6 +87,53 @@ class PipeWire:
         e2e.end_processes(self.processes)
         self.log.close()
         self.folder.cleanup()
+
+
+class PipeWire(SoundServer):
+    """PipeWire with its PulseAudio service and its session manager, as Debian's GNOME and KDE
+    desktops run it."""
+
+    CLIENTS = ["pw-cli", "ls", "Client"]
+    # pw-record is pw-cat by another name.
+    RECORDER = "pw-cat"
+
+    def start_server(self):
+        self.start(["pipewire"])
+        wait_for((self.runtime / "pipewire-0").exists, 10, "pipewire did not start")
+        self.start(["wireplumber"])
+        self.start(["pipewire-pulse"])
+        wait_for((self.runtime / "pulse/native").exists, 10, "pipewire-pulse did not start")
+        self.tool(["pw-cli", "create-node", "adapter",
+                   "{ factory.name=support.null-audio-sink node.name=" + SINK
+                   + " media.class=Audio/Sink object.linger=true audio.position=[MONO]"
+                   f" audio.rate={RATE} }}"])
+        wait_for(lambda: SINK in self.tool(["pw-cli", "ls", "Node"]), 10,
+                 "the null sink did not appear")
+
+    def recorder_command(self, path):
+        return ["pw-record", "-P", "{ stream.capture.sink=true }", "--target", SINK, "--rate",
+                str(RATE), "--channels", "1", "--format", "s16", str(path)]
+
+
+class PulseAudio(SoundServer):
+    """PulseAudio's own daemon, as Debian's other desktops (Xfce, MATE) run it."""
+
+    CLIENTS = ["pactl", "list", "clients"]
+    RECORDER = "parecord"
+
+    def start_server(self):
+        self.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                    "--use-pid-file=no", "--log-target=stderr", "-L",
+                    f"module-null-sink sink_name={SINK} rate={RATE} channels=1", "-L",
+                    "module-native-protocol-unix"])
+        wait_for((self.runtime / "pulse/native").exists, 10, "pulseaudio did not start")
+        wait_for(lambda: SINK in self.tool(["pactl", "list", "short", "sinks"]), 10,
+                 "the null sink did not appear")
+
+    def recorder_command(self, path):
+        # Small fragments: what it holds back is lost when it is stopped.
+        return ["parecord", "-d", f"{SINK}.monitor", f"--rate={RATE}", "--channels=1",
+                "--latency-msec=20", "--format=s16le", "--file-format=wav", str(path)]
 
 
 def tones_heard(path):
@@ -181,37 +217,39 @@ def players(program):
     return found.split()
 
 
-def pipewire_expiry_tones(s):
-    """At expiry the alert's three tones and the message beep reach PipeWire through its
-    PulseAudio service, each in full and in order, one after another; then the player ends and
-    leaves the server."""
-    server = s.desktop.server = PipeWire(s.options.out)
-    try:
-        recording = s.options.out / f"{s.name}.wav"
-        server.record(recording)
-        program = s.launch("1")
-        program.keys("space")
-        # The screen is read over and over while the tones play, which keeps the X server and
-        # the processor busy, as a desktop at work does: a player that keeps too little ahead of
-        # the sound server then loses pieces of its tones.
-        deadline = time.monotonic() + 3
-        while time.monotonic() < deadline:
-            program.face()
-        server.stop_recording()
-        check(e2e.is_flash_face(program.face()) or e2e.is_red_text_face(program.face()),
-              "the countdown did not reach its end")
-        wait_for(lambda: not players(program), s.seconds(5), "the tone player did not end")
-        check("ovenbell-tones" not in server.clients(), "the ended player stays on the server")
-        check_tones(tones_heard(recording), EXPIRY_TONES)
-        program.keys("Escape")
-        program.expect_exit("Escape")
-    finally:
-        s.cleanup()
-        s.desktop.server = None
-        server.close()
+def expiry_tones(kind):
+    """At expiry the alert's three tones and the message beep reach the sound server `kind`,
+    each in full and in order, one after another; then the player ends and leaves the server."""
+    def scenario(s):
+        server = s.desktop.server = kind(s.options.out)
+        try:
+            recording = s.options.out / f"{s.name}.wav"
+            server.record(recording)
+            program = s.launch("1")
+            program.keys("space")
+            # The screen is read over and over while the tones play, which keeps the X server
+            # and the processor busy, as a desktop at work does: a player that keeps too little
+            # ahead of the sound server then loses pieces of its tones.
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline:
+                program.face()
+            server.stop_recording()
+            check(e2e.is_flash_face(program.face()) or e2e.is_red_text_face(program.face()),
+                  "the countdown did not reach its end")
+            wait_for(lambda: not players(program), s.seconds(5), "the tone player did not end")
+            check("ovenbell-tones" not in server.clients(), "the ended player stays on the server")
+            check_tones(tones_heard(recording), EXPIRY_TONES)
+            program.keys("Escape")
+            program.expect_exit("Escape")
+        finally:
+            s.cleanup()
+            s.desktop.server = None
+            server.close()
+    return scenario
 
 
-SCENARIOS = {"pipewire_expiry_tones": pipewire_expiry_tones}
+SCENARIOS = {"pipewire_expiry_tones": expiry_tones(PipeWire),
+             "pulseaudio_expiry_tones": expiry_tones(PulseAudio)}
 
 
 if __name__ == "__main__":

@@ -7,7 +7,9 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "bus_turns.h"
 #include "win32_api.h"
@@ -25,6 +27,19 @@ constexpr const char* Interface = "com.canonical.Unity.LauncherEntry";
 // countdown still running. The value is kept, so showing it again shows it as it was.
 bool Shows(TBPFLAG state) {
     return state != TBPF_NOPROGRESS && state != TBPF_PAUSED;
+}
+
+// Each signal wakes the bus daemon and every dock listening, which draws its item again: a
+// dock's work for it costs more than the timer's whole second. So the progress goes in steps of
+// 1/200, less than a pixel on the widest bar a task button draws; the empty and the full bar go
+// as soon as they are reached.
+constexpr double ProgressSteps = 200;
+
+bool MovesTheBar(double progress, std::optional<double> sent) {
+    if (!sent) return true;
+    if (progress == *sent) return false;
+    return progress == 0.0 || progress == 1.0 ||
+           std::floor(progress * ProgressSteps) != std::floor(*sent * ProgressSteps);
 }
 
 class LauncherEntryTaskbar final : public ITaskbarList3 {
@@ -55,8 +70,14 @@ class LauncherEntryTaskbar final : public ITaskbarList3 {
                                     ? 1.0
                                     : static_cast<double>(completed) / static_cast<double>(total);
         // As on the platform, a value given without a state shows as normal progress.
-        if (state_ == TBPF_NOPROGRESS) state_ = TBPF_NORMAL;
-        signals_.Post({progress, Shows(state_)});
+        const bool shownNow = state_ == TBPF_NOPROGRESS;
+        if (shownNow) state_ = TBPF_NORMAL;
+        if (MovesTheBar(progress, sent_)) {
+            sent_ = progress;
+            signals_.Post({progress, Shows(state_)});
+        } else if (shownNow) {
+            signals_.Post({std::nullopt, Shows(state_)});
+        }
         return S_OK;
     }
     HRESULT SetProgressState(HWND, TBPFLAG state) override {
@@ -69,6 +90,8 @@ class LauncherEntryTaskbar final : public ITaskbarList3 {
     LauncherSignals& signals_;
     ULONG references_ = 1;
     TBPFLAG state_ = TBPF_NOPROGRESS;
+    // The progress the docks were last given.
+    std::optional<double> sent_;
 };
 
 // The connection, polled by the message loop. A connection that fails is dropped for good.

@@ -175,14 +175,17 @@ def progress_values(signals):
 
 def scenario_progress_of_a_short_countdown(s):
     """Started with 3 and Space: the progress goes 0, 1/3, 2/3, full, shown, for the program's
-    desktop entry; overtime stays full; Space hides it again."""
+    desktop entry, each value once: overtime stays full without sending it again; Space hides it
+    again."""
     program = s.launch("3")
     time.sleep(1)
     check(s.bus.signals() == [], f"signals before the start: {s.bus.signals()}")
     program.keys("space")
     program.wait_face(e2e.is_red_text_face, "the countdown did not reach overtime", seconds=10)
-    wait_for(lambda: len(progress_values(s.bus.signals())) >= 5, s.seconds(4),
+    wait_for(lambda: len(progress_values(s.bus.signals())) >= 4, s.seconds(4),
              f"too few progress signals: {s.bus.signals()}")
+    # Two seconds of overtime, whose refreshes must send nothing.
+    time.sleep(2)
     program.keys("space")
     program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
     wait_for(lambda: s.bus.signals()[-1][1] == {"progress-visible": False}, s.seconds(4),
@@ -195,12 +198,10 @@ def scenario_progress_of_a_short_countdown(s):
     check(all(p.get("progress-visible") is True for _, p in while_running),
           f"the progress was hidden while running: {signals}")
     values = progress_values(while_running)
-    distinct = [v for i, v in enumerate(values) if i == 0 or v != values[i - 1]]
     expected = [0.0, 1 / 3, 2 / 3, 1.0]
-    check(len(distinct) == len(expected)
-          and all(abs(a - b) < 1e-6 for a, b in zip(distinct, expected)),
-          f"progress went {values}, expected {expected} in order")
-    check(values.count(1.0) >= 2, f"overtime did not keep the progress full: {values}")
+    check(len(values) == len(expected)
+          and all(abs(a - b) < 1e-6 for a, b in zip(values, expected)),
+          f"progress went {values}, expected {expected} in order, each once")
     program.keys("Escape")
     program.expect_exit("Escape")
 
@@ -255,7 +256,8 @@ def check_counts_on(program, s, how):
 def scenario_bus_gone_mid_run(s):
     """The bus daemon dies while the countdown runs: it counts on at one value a second, stops
     and quits as usual."""
-    program = s.launch("600")
+    # A minute's progress moves the bar every second.
+    program = s.launch("60")
     program.keys("space")
     program.wait_face(e2e.is_running_face, "Space did not start the countdown")
     wait_for(lambda: len(progress_values(s.bus.signals())) >= 2, s.seconds(4),

@@ -1,5 +1,6 @@
 // The launcher entry's own logic, without a bus: the progress and visibility that the taskbar
-// calls become, and the merging of updates while a signal still waits for the bus.
+// calls become, the steps the progress goes in, and the merging of updates while a signal still
+// waits for the bus.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -44,12 +45,31 @@ TEST(StandInLauncherEntry, TaskbarCallsBecomeProgressAndVisibility) {
          {State(TBPF_NORMAL), Value(0, 600), Value(200, 600), State(TBPF_PAUSED)},
          {{std::nullopt, true}, {0.0, true}, {1.0 / 3, true}, {std::nullopt, false}}},
         {"overtime and a total of 0 are full",
-         {State(TBPF_NORMAL), Value(601, 600), Value(0, 0)},
-         {{std::nullopt, true}, {1.0, true}, {1.0, true}}},
+         {State(TBPF_NORMAL), Value(0, 0), Value(1, 4), Value(601, 600)},
+         {{std::nullopt, true}, {1.0, true}, {0.25, true}, {1.0, true}}},
         {"a value without a state shows as normal progress", {Value(1, 4)}, {{0.25, true}}},
-        {"a value while paused stays hidden",
+        {"a value while paused stays hidden; shown again without a value that moves",
          {State(TBPF_PAUSED), Value(1, 2), State(TBPF_NOPROGRESS), Value(1, 2)},
-         {{std::nullopt, false}, {0.5, false}, {std::nullopt, false}, {0.5, true}}},
+         {{std::nullopt, false}, {0.5, false}, {std::nullopt, false}, {std::nullopt, true}}},
+        {"an hour's values go in steps of 1/200, the full bar once",
+         {State(TBPF_NORMAL), Value(0, 3600), Value(1, 3600), Value(17, 3600), Value(18, 3600),
+          Value(35, 3600), Value(36, 3600), Value(3599, 3600), Value(3600, 3600), Value(3601, 3600),
+          Value(3700, 3600)},
+         {{std::nullopt, true},
+          {0.0, true},
+          {18.0 / 3600, true},
+          {36.0 / 3600, true},
+          {3599.0 / 3600, true},
+          {1.0, true}}},
+        {"a countdown started again, or resumed, starts from an empty bar",
+         {State(TBPF_NORMAL), Value(0, 600), Value(1, 600), State(TBPF_PAUSED), State(TBPF_NORMAL),
+          Value(0, 599), Value(601, 600), Value(0, 600)},
+         {{std::nullopt, true},
+          {0.0, true},
+          {std::nullopt, false},
+          {std::nullopt, true},
+          {1.0, true},
+          {0.0, true}}},
         {"error and indeterminate show",
          {State(TBPF_ERROR), State(TBPF_INDETERMINATE)},
          {{std::nullopt, true}, {std::nullopt, true}}},

@@ -51,6 +51,7 @@ add_library(win32_compat STATIC
     ${OVENBELL_COMPAT_DIR}/linux/x11/server_surface.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/visual.cpp
     ${OVENBELL_COMPAT_DIR}/linux/x11/window_manager.cpp
+    ${OVENBELL_COMPAT_DIR}/linux/x11/window_progress.cpp
     ${OVENBELL_EMBEDDED_ICONS})
 # The program sees only win32.h; the stand-in's own headers stay private to it (and to the test
 # rig, tests/standin_rig).

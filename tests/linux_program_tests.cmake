@@ -43,6 +43,7 @@ ovenbell_linux_test(standin_tests
     ${OVENBELL_LINUX_TESTS_DIR}/standin_sound_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_scale_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_launcher_entry_test.cpp
+    ${OVENBELL_LINUX_TESTS_DIR}/standin_window_progress_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/standin_session_bus_test.cpp
     ${OVENBELL_LINUX_TESTS_DIR}/program_options_test.cpp)
 target_link_libraries(standin_tests PRIVATE standin_rig PkgConfig::OVENBELL_SYSTEMD)

@@ -3,16 +3,16 @@
 bamfdaemon, which matches windows to desktop entries) and the tint2 panel, each on a virtual X
 display of its own with i3, which neither activates a window that asks for it nor marks it, so
 that what the dock shows at expiry is the timer's own request for attention; Xfce's panel with
-xfwm4; KDE Plasma's task manager and Latte with kwin; and Dash to Dock, in GNOME Shell on a
-display of its own, on X11 and on Wayland (the timer on its Xwayland).
+xfwm4; KDE Plasma's task manager and Latte with kwin; Cinnamon's window list; and Dash to Dock,
+in GNOME Shell on a display of its own, on X11 and on Wayland (the timer on its Xwayland).
 
     dbus-run-session -- tests/e2e/docks.py --launch PREFIX/bin/ovenbell [--only plank]
 
 PREFIX is where `cmake --install` put the program: its share/ holds the desktop entry and the
 icons the docks look for. Every dock and helper runs with a private home, configuration, cache
 and runtime folder. Uses tests/e2e/e2e.py's display and driver; needs i3, plank, bamfdaemon,
-tint2, xfwm4, xfce4-panel, kwin_x11, plasmashell, latte-dock, gnome-shell with its Dash to Dock
-extension, gdbus and xmessage besides.
+tint2, xfwm4, xfce4-panel, kwin_x11, plasmashell, latte-dock, cinnamon, gnome-shell with its
+Dash to Dock extension, gdbus and xmessage besides.
 """
 
 import os
@@ -202,6 +202,16 @@ PLASMA_ICON = 32
 # Latte with one dock at the bottom holding its task manager alone, no launcher pinned and no
 # zoom under the pointer, in a layout of its own, its first-run window not shown. Its icons are
 # 64 pixels, drawn over the black root window that kwin leaves bare.
+# Cinnamon's panel at the bottom, as by default, holding only its default window list, with the
+# file manager pinned to it, as it is by default.
+CINNAMON_SETTINGS = """[org/cinnamon]
+enabled-applets=['panel1:left:0:grouped-window-list@cinnamon.org:1']
+panels-enabled=['1:0:bottom']
+panels-height=['1:40']
+"""
+CINNAMON_HEIGHT = 40
+CINNAMON_ICON = 32
+
 LATTE_LAYOUT = """[Containments][1]
 activityId=
 formfactor=2
@@ -399,6 +409,26 @@ class PlasmaDesktop(KwinDesktop):
                     != PLASMA_WALLPAPER)
 
         wait_for(panel_shown, 30, "Plasma showed no wallpaper and panel")
+
+
+class CinnamonDesktop(DockDesktop):
+    """Cinnamon: its window manager (muffin) and its panel, with the grouped window list, on a
+    session bus of the display's own, and another standing in for the system bus."""
+
+    def start_shell(self):
+        self.start_bus("DBUS_SYSTEM_BUS_ADDRESS", "system_bus")
+        self.start_bus("DBUS_SESSION_BUS_ADDRESS", "session_bus")
+        keyfile = self.home / "config/glib-2.0/settings/keyfile"
+        keyfile.write_text(keyfile.read_text() + CINNAMON_SETTINGS)
+        # Where the window list looks for the programs that start with the session.
+        (self.home / "home/.config/autostart").mkdir(parents=True)
+        self.start_helper(["cinnamon", "--replace"])
+
+        def panel_shown():
+            screen = self.grab()
+            return screen.getpixel((screen.width // 2, screen.height - 1)) != (0, 0, 0)
+
+        wait_for(panel_shown, 30, "Cinnamon showed no panel")
 
 
 class LatteDesktop(KwinDesktop):
@@ -931,6 +961,90 @@ def scenario_plasma_taskmanager(s):
         lambda: differing(plasma_strip(s), bare), "task item")
 
 
+# --- Cinnamon ------------------------------------------------------------------------------
+
+def cinnamon_strip(s):
+    """The panel's left part, where the window list's items are."""
+    screen = s.desktop.grab()
+    return screen.crop((0, screen.height - CINNAMON_HEIGHT, screen.width // 2, screen.height))
+
+
+def scenario_cinnamon(s):
+    """In Cinnamon's panel, the running timer is one item of its window list, showing its icon;
+    while the countdown runs the item shows the progress the window carries, drawn from its
+    left and growing with the time (Cinnamon does not read the launcher's progress from the
+    bus); stopped, the item is as before; at expiry, unfocused, the timer asks for attention and
+    the item, after blinking, stays marked in red until the timer has the focus; a timer started
+    again shows no progress of the one before."""
+    desktop = s.desktop
+    bare = settled(lambda: cinnamon_strip(s), s.seconds(10), "Cinnamon's panel never settled")
+    program = s.launch("12")
+    wait_for(lambda: differing(cinnamon_strip(s), bare), s.seconds(10),
+             "the timer's window did not become an item of the window list")
+    program.focus()
+    strip = settled(lambda: cinnamon_strip(s), s.seconds(5), "the item never settled")
+    columns = sorted({x for x, _ in differing(strip, bare)})
+    left, right = columns[0], columns[-1] + 1
+    check(right - left <= CINNAMON_HEIGHT + 12,
+          f"the timer made the panel change over {right - left} pixels: more than one item")
+
+    def item():
+        return cinnamon_strip(s).crop((left, 0, right, CINNAMON_HEIGHT))
+
+    stopped = item()
+    crop_saved(s, stopped, "stopped")
+    distance = icon_distance(stopped, CINNAMON_ICON)
+    check(distance < 4, f"the item does not show the timer's icon (off by {distance:.1f})")
+
+    def progress(image):
+        """The item's columns that the progress changed, from the left."""
+        return {x for x, _ in differing(image, stopped)}
+
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    first = wait_for(lambda: progress(item()) and item(), s.seconds(5),
+                     "no progress drawn on the window list's item while running")
+    crop_saved(s, first, "running")
+    # Not stretched with the other waits: the countdown is not.
+    time.sleep(3)
+    later = item()
+    crop_saved(s, later, "running-later")
+    check(len(progress(later)) > len(progress(first)) and min(progress(later)) <= 2,
+          f"the progress did not grow from the item's left: columns {sorted(progress(first))}, "
+          f"then {sorted(progress(later))}")
+
+    check_stop_clears_progress(s, program, item, stopped, "window list's item")
+
+    # About 8 s left: started again, the focus goes elsewhere before it runs out.
+    program.keys("space")
+    open_busy_window(s)
+    program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
+                      "the countdown did not reach its end", seconds=12)
+    wait_for(lambda: e2e.asks_for_attention(desktop, program.window), s.seconds(3),
+             "at expiry the timer did not ask for attention")
+    check(desktop.active_window() != program.window,
+          "Cinnamon gave the timer the focus at expiry, where it only marks the item")
+    # The item blinks five times, then stays marked.
+    time.sleep(s.seconds(4))
+    asking = settled(item, s.seconds(5), "the item never settled at expiry")
+    crop_saved(s, asking, "expired")
+    time.sleep(s.seconds(3))
+    check(not differing(item(), asking), "7 s after expiry the item changed")
+    program.focus()
+    wait_for(lambda: not e2e.asks_for_attention(desktop, program.window), s.seconds(5),
+             "the timer still asks for attention once it has the focus")
+    desktop.activate(desktop.find_window("Busy window")[0])
+    calm = settled(item, s.seconds(5), "the item never settled")
+    crop_saved(s, calm, "expired-seen")
+    check(warmth(asking) > warmth(calm) + 30,
+          f"at expiry the item was not marked as asking for attention: its colours "
+          f"{warmth(asking):.0f} warm, {warmth(calm):.0f} once the timer was seen")
+
+    check_started_again_without_progress(
+        s, program, item, stopped, lambda: not differing(cinnamon_strip(s), bare),
+        lambda: differing(cinnamon_strip(s), bare), "window list's item")
+
+
 # --- Latte ---------------------------------------------------------------------------------
 
 def latte_items(s):
@@ -1148,9 +1262,11 @@ def scenario_dash_to_dock(s):
 
 DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2, "xfce4-panel": scenario_xfce_panel,
          "plasma-taskmanager": scenario_plasma_taskmanager, "latte": scenario_latte,
-         "dash-to-dock": scenario_dash_to_dock, "dash-to-dock (Wayland)": scenario_dash_to_dock}
+         "cinnamon": scenario_cinnamon, "dash-to-dock": scenario_dash_to_dock,
+         "dash-to-dock (Wayland)": scenario_dash_to_dock}
 # The desktop each dock is shown on.
 DESKTOPS = {"xfce4-panel": XfceDesktop, "plasma-taskmanager": PlasmaDesktop, "latte": LatteDesktop,
+            "cinnamon": CinnamonDesktop,
             "dash-to-dock": GnomeShellDesktop,
             "dash-to-dock (Wayland)": GnomeShellWaylandDesktop}
 

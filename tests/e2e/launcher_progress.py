@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """End-to-end scenarios of the Linux build's launcher progress: the countdown's progress reaches
-the session bus as LauncherEntry signals, and a bus that goes away or stops answering never stops
+the session bus as LauncherEntry signals, and the window as a percentage with or without a bus;
+a bus that goes away or stops answering never stops
 or slows the countdown, nor does a missing one, nor a peer that floods the program; nothing of
 sd-bus is loaded before the first frame, nor ever without a bus. Runs the
 program in a virtual X display, on the session bus or on a private one that a scenario stops, and
@@ -206,6 +207,43 @@ def scenario_progress_of_a_short_countdown(s):
     program.expect_exit("Escape")
 
 
+def window_percent(s, program):
+    """The percentage on the timer's window that Cinnamon's window list shows, or None."""
+    shown = e2e.run(["xprop", "-id", str(program.window), "_NET_WM_XAPP_PROGRESS"],
+                    env=s.desktop.env()).stdout
+    found = re.search(r"= (\d+)$", shown.strip())
+    return int(found.group(1)) if found else None
+
+
+def scenario_window_progress(s):
+    """Started with 3 and Space: the window itself carries the progress in whole percents, 0,
+    33, 66, then 100 through the overtime, each written once; none before the start, and none
+    once stopped. With a bus or without one: the launcher's part joins it, nothing more."""
+    program = s.launch("3")
+    time.sleep(1)
+    check(window_percent(s, program) is None, "a percentage on the window before the start")
+    seen = []
+
+    def watch(seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            percent = window_percent(s, program)
+            if percent is not None and (not seen or seen[-1] != percent):
+                seen.append(percent)
+            time.sleep(0.05)
+
+    program.keys("space")
+    # The countdown and two seconds of overtime.
+    watch(5.5)
+    check(seen == [0, 33, 66, 100], f"the window's percentage went {seen}, not 0, 33, 66, 100")
+    program.keys("space")
+    program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
+    wait_for(lambda: window_percent(s, program) is None, s.seconds(3),
+             "the stop left the percentage on the window")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+
+
 def wakeups(process):
     """How often the program's threads have gone to sleep and been woken so far."""
     total = 0
@@ -376,6 +414,8 @@ SCENARIOS = {
     "bus_floods": (scenario_bus_floods, FloodingBus),
     "bus_loaded_after_first_frame": (scenario_bus_loaded_after_first_frame, session_bus),
     "no_bus_no_sd_bus": (scenario_no_bus_no_sd_bus, NoBusAnywhere),
+    "window_progress": (scenario_window_progress, session_bus),
+    "window_progress_without_a_bus": (scenario_window_progress, NoBusAnywhere),
 }
 
 

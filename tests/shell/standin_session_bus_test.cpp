@@ -250,7 +250,7 @@ TEST_F(StandInSessionBus, ABusThatStopsReadingGetsTheNewestUpdateOnceItReadsAgai
     const int small = 1;
     setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     bus_.Freeze();
-    for (int second = 0; second <= 200; ++second) {
+    for (int second = 0; second <= 300; ++second) {
         taskbar_->SetProgressValue(nullptr, static_cast<ULONGLONG>(second), 600);
         Turn(0);
     }
@@ -259,7 +259,7 @@ TEST_F(StandInSessionBus, ABusThatStopsReadingGetsTheNewestUpdateOnceItReadsAgai
     listener_.updates.clear();
 
     bus_.Thaw();
-    const LauncherUpdate stopped{200.0 / 600, false};
+    const LauncherUpdate stopped{0.5, false};
     EXPECT_TRUE(TurnUntil([&] { return Received(stopped); }))
         << "the stop never reached the bus; " << listener_.updates.size() << " signals did";
     ASSERT_FALSE(listener_.updates.empty());

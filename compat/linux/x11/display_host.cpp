@@ -28,6 +28,7 @@
 #include "x11/keys.h"
 #include "x11/present.h"
 #include "x11/window_manager.h"
+#include "x11/window_progress.h"
 
 // After the stand-in's headers: Xlib's macros (None, Bool, Status, ...) must not reach them.
 #include <X11/XKBlib.h>
@@ -97,10 +98,12 @@ std::string CurrentResources(Display* display, ::Window root) {
 
 struct Atoms {
     Atom protocols, deleteWindow, ping, netWmName, utf8String, netWmIcon, netWmPid, netWmState,
-        stateAbove, stateDemandsAttention, netActiveWindow, motifHints;
+        stateAbove, stateDemandsAttention, netActiveWindow, motifHints, windowProgress;
 };
 
-class X11Host final : public Host {
+ITaskbarList3* MakeDisplayTaskbar();
+
+class X11Host final : public Host, public x11::WindowProgress {
   public:
     X11Host(Display* display, const XVisualInfo& visual)
         : display_(display),
@@ -111,12 +114,13 @@ class X11Host final : public Host {
           presenter_(std::make_unique<x11::Presenter>(display, visual, colormap_)),
           windowManager_(display, root_) {
         Atom* const atoms = reinterpret_cast<Atom*>(&atoms_);
-        const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",
-                               "_NET_WM_PING",        "_NET_WM_NAME",
-                               "UTF8_STRING",         "_NET_WM_ICON",
-                               "_NET_WM_PID",         "_NET_WM_STATE",
-                               "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_DEMANDS_ATTENTION",
-                               "_NET_ACTIVE_WINDOW",  "_MOTIF_WM_HINTS"};
+        const char* names[] = {"WM_PROTOCOLS",         "WM_DELETE_WINDOW",
+                               "_NET_WM_PING",         "_NET_WM_NAME",
+                               "UTF8_STRING",          "_NET_WM_ICON",
+                               "_NET_WM_PID",          "_NET_WM_STATE",
+                               "_NET_WM_STATE_ABOVE",  "_NET_WM_STATE_DEMANDS_ATTENTION",
+                               "_NET_ACTIVE_WINDOW",   "_MOTIF_WM_HINTS",
+                               "_NET_WM_XAPP_PROGRESS"};
         static_assert(sizeof(Atoms) == sizeof(names) / sizeof(names[0]) * sizeof(Atom));
         XInternAtoms(display, const_cast<char**>(names), sizeof(names) / sizeof(names[0]), False,
                      atoms);
@@ -366,13 +370,34 @@ class X11Host final : public Host {
 
     void WakeDisplay() override { x11::WakeDisplay(display_); }
 
-    TaskbarFactory TaskbarOffer() override { return taskbar_; }
-    bool AnnouncesTaskbarButtons() override { return taskbar_ != nullptr; }
+    // The display always has the window's own progress to show; the launcher's joins it once
+    // the session bus offers it.
+    TaskbarFactory TaskbarOffer() override { return MakeDisplayTaskbar; }
+    bool AnnouncesTaskbarButtons() override { return true; }
 
-    void OfferTaskbar(TaskbarFactory factory) {
-        const bool late = taskbar_ == nullptr && factory != nullptr;
-        taskbar_ = factory;
-        if (late) AnnounceTaskbarButtons();
+    ITaskbarList3* MakeTaskbar() {
+        return x11::MakeWindowProgressTaskbar(*this, launcher_ != nullptr ? launcher_() : nullptr);
+    }
+    // The buttons are announced again, so that the program's taskbar object, made anew, carries
+    // the launcher's progress too.
+    void OfferTaskbar(TaskbarFactory launcher) {
+        if (launcher == launcher_) return;
+        launcher_ = launcher;
+        AnnounceTaskbarButtons();
+    }
+
+    // The whole percentage, as Cinnamon's window manager reads it; none is no property.
+    void Show(HWND handle, std::optional<unsigned> percent) override {
+        const Window* window = FindWindow(handle);
+        const ::Window native = window != nullptr ? NativeOf(*window) : 0;
+        if (native == 0) return;
+        if (percent) {
+            const long value = *percent;
+            SetProperty(native, atoms_.windowProgress, XA_CARDINAL, 32, &value, 1);
+        } else {
+            XDeleteProperty(display_, native, atoms_.windowProgress);
+        }
+        XFlush(display_);
     }
     void Watch(LoopWatch* watch) { watches_.push_back(watch); }
     HWND Focused() const { return focused_; }
@@ -651,13 +676,17 @@ class X11Host final : public Host {
     Atoms atoms_{};
     std::map<::Window, HWND> byNative_;
     std::map<HWND, std::uint64_t> flashEnds_;
-    TaskbarFactory taskbar_ = nullptr;
+    TaskbarFactory launcher_ = nullptr;
     std::vector<LoopWatch*> watches_;
     HWND focused_ = nullptr;
     bool autoRepeatDetectable_ = false;
 };
 
 std::unique_ptr<X11Host> host;
+
+ITaskbarList3* MakeDisplayTaskbar() {
+    return host ? host->MakeTaskbar() : nullptr;
+}
 
 }  // namespace
 

@@ -13,9 +13,9 @@ namespace standin {
 // Null, with the reason in `error`, when there is no display to open windows on.
 Host* OpenDisplayHost(std::string& error);
 // What the desktop beyond the display offers as the taskbar (launcher progress on the session
-// bus, say); with an offer, shown windows are announced as taskbar buttons, those already shown
-// at once.
-void OfferTaskbar(TaskbarFactory factory);
+// bus), joined to the display's own taskbar objects, which show the progress on the window: shown
+// windows are announced as taskbar buttons again, so that the program makes its object anew.
+void OfferTaskbar(TaskbarFactory launcher);
 
 // A connection besides the display's that the message loop waits on (the session bus's). Talking
 // to it must never hold the timer up, so it is never waited on by itself: its descriptor (below

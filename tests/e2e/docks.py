@@ -3,8 +3,9 @@
 bamfdaemon, which matches windows to desktop entries) and the tint2 panel, each on a virtual X
 display of its own with i3, which neither activates a window that asks for it nor marks it, so
 that what the dock shows at expiry is the timer's own request for attention; Xfce's panel with
-xfwm4; KDE Plasma's task manager and Latte with kwin; Cinnamon's window list; and Dash to Dock,
-in GNOME Shell on a display of its own, on X11 and on Wayland (the timer on its Xwayland).
+xfwm4; KDE Plasma's task manager (also with the timer's launcher pinned to it) and Latte with
+kwin; Cinnamon's window list; and Dash to Dock, in GNOME Shell on a display of its own, on X11
+and on Wayland (the timer on its Xwayland).
 
     dbus-run-session -- tests/e2e/docks.py --launch PREFIX/bin/ovenbell [--only plank]
 
@@ -190,7 +191,7 @@ immutability=1
 plugin=org.kde.plasma.icontasks
 
 [Containments][2][Applets][3][Configuration][General]
-launchers=
+launchers={{launchers}}
 
 [Containments][2][General]
 AppletOrder=3
@@ -394,10 +395,14 @@ class KwinDesktop(DockDesktop):
 class PlasmaDesktop(KwinDesktop):
     """KDE Plasma: kwin and the Plasma shell with its panel."""
 
+    # The launchers pinned to the task manager: none.
+    launchers = ""
+
     def start_shell(self):
         config = self.home / "config"
         (config / "kactivitymanagerdrc").write_text(PLASMA_ACTIVITIES)
-        (config / "plasma-org.kde.plasma.desktop-appletsrc").write_text(PLASMA_APPLETS)
+        (config / "plasma-org.kde.plasma.desktop-appletsrc").write_text(
+            PLASMA_APPLETS.format(launchers=self.launchers))
         (config / "plasmashellrc").write_text(PLASMA_SHELL)
         super().start_shell()
         self.start_helper(["plasmashell"])
@@ -429,6 +434,12 @@ class CinnamonDesktop(DockDesktop):
             return screen.getpixel((screen.width // 2, screen.height - 1)) != (0, 0, 0)
 
         wait_for(panel_shown, 30, "Cinnamon showed no panel")
+
+
+class PlasmaPinnedDesktop(PlasmaDesktop):
+    """KDE Plasma, the timer's launcher pinned to its task manager by the user."""
+
+    launchers = "applications:ovenbell.desktop"
 
 
 class LatteDesktop(KwinDesktop):
@@ -961,6 +972,48 @@ def scenario_plasma_taskmanager(s):
         lambda: differing(plasma_strip(s), bare), "task item")
 
 
+def scenario_plasma_pinned(s):
+    """In KDE Plasma with the timer's launcher pinned to the task manager, as its users pin it,
+    the launcher shows the timer's icon; the running timer takes the launcher's place rather
+    than making an item beside it, which shows that Plasma matched the window to the entry;
+    while the countdown runs the progress is drawn there; once the timer has ended, the
+    launcher is back as it was."""
+    bare = settled(lambda: plasma_strip(s), s.seconds(10), "Plasma's panel never settled")
+    slot = (0, 0, PLASMA_HEIGHT + 12, PLASMA_HEIGHT)
+    crop_saved(s, bare.crop(slot), "launcher")
+    distance = icon_distance(bare.crop(slot), PLASMA_ICON)
+    check(distance < 4, f"the pinned launcher does not show the timer's icon (off by "
+          f"{distance:.1f})")
+
+    program = s.launch("12")
+    wait_for(lambda: differing(plasma_strip(s), bare), s.seconds(10),
+             "the timer's window changed nothing on the panel")
+    program.focus()
+    strip = settled(lambda: plasma_strip(s), s.seconds(5), "the task item never settled")
+    outside = sorted({x for x, _ in differing(strip, bare) if x >= slot[2]})
+    check(not outside, f"the timer made an item beside its pinned launcher (the panel changed "
+          f"from column {outside[:1]} on)")
+
+    def item():
+        return plasma_strip(s).crop(slot)
+
+    stopped = item()
+    crop_saved(s, stopped, "stopped")
+    distance = icon_distance(stopped, PLASMA_ICON)
+    check(distance < 4, f"the task item does not show the timer's icon (off by {distance:.1f})")
+
+    program.keys("space")
+    program.wait_face(e2e.is_running_face, "Space did not start the countdown")
+    first = wait_for(lambda: differing(item(), stopped) and item(), s.seconds(5),
+                     "no progress drawn on the pinned item while running")
+    crop_saved(s, first, "running")
+    check_stop_clears_progress(s, program, item, stopped, "pinned item")
+    program.keys("Escape")
+    program.expect_exit("Escape")
+    wait_for(lambda: not differing(plasma_strip(s), bare), s.seconds(10),
+             "once the timer ended its launcher was not back as it was")
+
+
 # --- Cinnamon ------------------------------------------------------------------------------
 
 def cinnamon_strip(s):
@@ -1261,11 +1314,13 @@ def scenario_dash_to_dock(s):
 
 
 DOCKS = {"plank": scenario_plank, "tint2": scenario_tint2, "xfce4-panel": scenario_xfce_panel,
-         "plasma-taskmanager": scenario_plasma_taskmanager, "latte": scenario_latte,
+         "plasma-taskmanager": scenario_plasma_taskmanager,
+         "plasma-pinned": scenario_plasma_pinned, "latte": scenario_latte,
          "cinnamon": scenario_cinnamon, "dash-to-dock": scenario_dash_to_dock,
          "dash-to-dock (Wayland)": scenario_dash_to_dock}
 # The desktop each dock is shown on.
-DESKTOPS = {"xfce4-panel": XfceDesktop, "plasma-taskmanager": PlasmaDesktop, "latte": LatteDesktop,
+DESKTOPS = {"xfce4-panel": XfceDesktop, "plasma-taskmanager": PlasmaDesktop,
+            "plasma-pinned": PlasmaPinnedDesktop, "latte": LatteDesktop,
             "cinnamon": CinnamonDesktop,
             "dash-to-dock": GnomeShellDesktop,
             "dash-to-dock (Wayland)": GnomeShellWaylandDesktop}

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "bus_turns.h"
+#include "taskbar_object.h"
 #include "win32_api.h"
 #include "x11/display_host.h"
 
@@ -21,13 +22,6 @@ namespace {
 
 constexpr const char* ObjectPath = "/com/canonical/unity/launcherentry/ovenbell";
 constexpr const char* Interface = "com.canonical.Unity.LauncherEntry";
-
-// The protocol knows no paused state, nor any colour for one. A stopped countdown hides the
-// progress: the window shows no bar while stopped either, and a frozen bar would look like a
-// countdown still running. The value is kept, so showing it again shows it as it was.
-bool Shows(TBPFLAG state) {
-    return state != TBPF_NOPROGRESS && state != TBPF_PAUSED;
-}
 
 // Each signal wakes the bus daemon and every dock listening, which draws its item again: a
 // dock's work for it costs more than the timer's whole second. So the progress goes in steps of
@@ -42,26 +36,9 @@ bool MovesTheBar(double progress, std::optional<double> sent) {
            std::floor(progress * ProgressSteps) != std::floor(*sent * ProgressSteps);
 }
 
-class LauncherEntryTaskbar final : public ITaskbarList3 {
+class LauncherEntryTaskbar final : public TaskbarObject {
   public:
     explicit LauncherEntryTaskbar(LauncherSignals& signals) : signals_(signals) {}
-
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object != nullptr) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT HrInit() override { return S_OK; }
-    HRESULT AddTab(HWND) override { return S_OK; }
-    HRESULT DeleteTab(HWND) override { return S_OK; }
-    HRESULT ActivateTab(HWND) override { return S_OK; }
-    HRESULT SetActiveAlt(HWND) override { return S_OK; }
-    HRESULT MarkFullscreenWindow(HWND, BOOL) override { return S_OK; }
 
     // Past the total (overtime) the bar is full, as on the platform; a total of 0 has nothing
     // left to count, so it is full too.
@@ -74,21 +51,20 @@ class LauncherEntryTaskbar final : public ITaskbarList3 {
         if (shownNow) state_ = TBPF_NORMAL;
         if (MovesTheBar(progress, sent_)) {
             sent_ = progress;
-            signals_.Post({progress, Shows(state_)});
+            signals_.Post({progress, ShowsProgress(state_)});
         } else if (shownNow) {
-            signals_.Post({std::nullopt, Shows(state_)});
+            signals_.Post({std::nullopt, ShowsProgress(state_)});
         }
         return S_OK;
     }
     HRESULT SetProgressState(HWND, TBPFLAG state) override {
         state_ = state;
-        signals_.Post({std::nullopt, Shows(state_)});
+        signals_.Post({std::nullopt, ShowsProgress(state_)});
         return S_OK;
     }
 
   private:
     LauncherSignals& signals_;
-    ULONG references_ = 1;
     TBPFLAG state_ = TBPF_NOPROGRESS;
     // The progress the docks were last given.
     std::optional<double> sent_;

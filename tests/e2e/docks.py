@@ -568,6 +568,44 @@ def check_progress_moves_on(s, item, stopped, first):
           f"more than the progress changed on the dock item: rows {sorted(changed_rows)}")
 
 
+def launched_as_one_item(s, strip_of, bare, height, icon, what):
+    """The timer, launched with 12 s and focused, changes the panel (`strip_of` the scenario,
+    `bare` before the timer) over one item's width at most, which shows its installed icon of
+    `icon` pixels unscaled. Returns the program, what gives the item's image now, the item as
+    it is while stopped, and the column right of it."""
+    program = s.launch("12")
+    wait_for(lambda: differing(strip_of(s), bare), s.seconds(10),
+             f"the timer's window did not become a {what}")
+    program.focus()
+    strip = settled(lambda: strip_of(s), s.seconds(5), f"the {what} never settled")
+    columns = sorted({x for x, _ in differing(strip, bare)})
+    left, right = columns[0], columns[-1] + 1
+    check(right - left <= height + 12,
+          f"the timer made the panel change over {right - left} pixels: more than one item")
+
+    def item():
+        return strip_of(s).crop((left, 0, right, height))
+
+    stopped = item()
+    crop_saved(s, stopped, "stopped")
+    distance = icon_distance(stopped, icon)
+    check(distance < 4, f"the {what} does not show the timer's icon (off by {distance:.1f})")
+    return program, item, stopped, right
+
+
+def check_progress_grows_from_left(s, item, progress, first):
+    """A quarter of a 12 s countdown after the `first` progress was drawn, the `progress`
+    columns of the panel's `item` are more, from its left edge. Returns the item then."""
+    # Not stretched with the other waits: the countdown is not.
+    time.sleep(3)
+    later = item()
+    crop_saved(s, later, "running-later")
+    check(len(progress(later)) > len(progress(first)) and min(progress(later)) <= 2,
+          f"the progress did not grow from the item's left: columns {sorted(progress(first))}, "
+          f"then {sorted(progress(later))}")
+    return later
+
+
 def check_stop_clears_progress(s, program, item, stopped, what="dock item"):
     """Space stops the countdown, and the dock's `item` is again as it was `stopped`, before the
     countdown ran."""
@@ -595,6 +633,46 @@ def check_started_again_without_progress(s, program, item, stopped, gone, shown,
           "the item of a timer started again shows the progress of the one that ended")
     program.keys("Escape")
     program.expect_exit("Escape")
+
+
+def warmth(image):
+    """How much redder than blue the item's background is, in a column inside its left edge:
+    Plasma's and Cinnamon's panels draw an item that asks for attention in warm colours."""
+    column = [image.getpixel((2, y)) for y in range(4, image.height - 4)]
+    return sum(r - b for r, _, b in column) / len(column)
+
+
+def check_marked_until_focused(s, program, item, refusing, busy_shown, what, blinking=0):
+    """With about 8 s left, the timer started again and the focus taken by a busy window (shown
+    on the panel once `busy_shown` holds, where given): at expiry `refusing` keeps the focus
+    where it is, the timer asks for attention, and the dock's `item` is drawn in warm colours
+    (after `blinking` seconds of animation), unchanged 6 s later, until the timer has the
+    focus."""
+    desktop = s.desktop
+    program.keys("space")
+    open_busy_window(s)
+    if busy_shown is not None:
+        wait_for(busy_shown, s.seconds(10), f"the busy window did not become a {what}")
+    program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
+                      "the countdown did not reach its end", seconds=12)
+    wait_for(lambda: e2e.asks_for_attention(desktop, program.window), s.seconds(3),
+             "at expiry the timer did not ask for attention")
+    check(desktop.active_window() != program.window,
+          f"at expiry the timer got the focus, which {refusing} refuses it")
+    time.sleep(s.seconds(blinking))
+    asking = settled(item, s.seconds(5), f"the {what} never settled at expiry")
+    crop_saved(s, asking, "expired")
+    time.sleep(s.seconds(6))
+    check(not differing(item(), asking), f"6 s after expiry the {what} changed")
+    program.focus()
+    wait_for(lambda: not e2e.asks_for_attention(desktop, program.window), s.seconds(5),
+             "the timer still asks for attention once it has the focus")
+    desktop.activate(desktop.find_window("Busy window")[0])
+    calm = settled(item, s.seconds(5), f"the {what} never settled")
+    crop_saved(s, calm, "expired-seen")
+    check(warmth(asking) > warmth(calm) + 30,
+          f"at expiry the {what} was not drawn asking for attention: its colours "
+          f"{warmth(asking):.0f} warm, {warmth(calm):.0f} once the timer was seen")
 
 
 def start_titled_like_the_timer(s):
@@ -878,13 +956,6 @@ def plasma_strip(s):
     return screen.crop((0, screen.height - PLASMA_HEIGHT, screen.width // 2, screen.height))
 
 
-def warmth(image):
-    """How much redder than blue the item's background is, in a column inside its left edge:
-    the task manager draws an item that asks for attention in warm colours."""
-    column = [image.getpixel((2, y)) for y in range(4, image.height - 4)]
-    return sum(r - b for r, _, b in column) / len(column)
-
-
 def scenario_plasma_taskmanager(s):
     """In KDE Plasma (kwin and the panel's icons-only task manager), the running timer is one
     task item showing its icon; while the countdown runs the task manager draws its progress on
@@ -893,32 +964,15 @@ def scenario_plasma_taskmanager(s):
     is as before; at expiry, unfocused, kwin lets the timer ask for attention and the item shows
     it until the timer has the focus; a timer started again shows no progress of the one
     before."""
-    desktop = s.desktop
     bare = settled(lambda: plasma_strip(s), s.seconds(10), "Plasma's panel never settled")
-
-    program = s.launch("12")
-    wait_for(lambda: differing(plasma_strip(s), bare), s.seconds(10),
-             "the timer's window did not become a task item")
-    program.focus()
-    strip = settled(lambda: plasma_strip(s), s.seconds(5), "the task item never settled")
-    columns = sorted({x for x, _ in differing(strip, bare)})
-    left, right = columns[0], columns[-1] + 1
-    check(right - left <= PLASMA_HEIGHT + 12,
-          f"the timer made the panel change over {right - left} pixels: more than one item")
-
-    def item():
-        return plasma_strip(s).crop((left, 0, right, PLASMA_HEIGHT))
+    program, item, stopped, right = launched_as_one_item(s, plasma_strip, bare, PLASMA_HEIGHT,
+                                                         PLASMA_ICON, "task item")
 
     def rest_of_panel_bare():
         """No other item beside the timer's: the panel right of it as before the timer."""
         strip = plasma_strip(s)
         return not differing(strip.crop((right, 0, strip.width, PLASMA_HEIGHT)),
                              bare.crop((right, 0, bare.width, PLASMA_HEIGHT)))
-
-    stopped = item()
-    crop_saved(s, stopped, "stopped")
-    distance = icon_distance(stopped, PLASMA_ICON)
-    check(distance < 4, f"the task item does not show the timer's icon (off by {distance:.1f})")
 
     def progress(image):
         """The columns of the item's bottom rows that the progress changed, from the left."""
@@ -930,42 +984,14 @@ def scenario_plasma_taskmanager(s):
                      "no progress drawn on the task item while running")
     crop_saved(s, first, "running")
     check(rest_of_panel_bare(), "the progress made another item on the panel")
-    # Not stretched with the other waits: the countdown is not.
-    time.sleep(3)
-    later = item()
-    crop_saved(s, later, "running-later")
-    check(len(progress(later)) > len(progress(first)) and min(progress(later)) <= 2,
-          f"the progress did not grow from the item's left: columns {sorted(progress(first))}, "
-          f"then {sorted(progress(later))}")
+    later = check_progress_grows_from_left(s, item, progress, first)
     distance = icon_distance(later, PLASMA_ICON)
     check(distance < 4, f"the icon is not drawn over the progress (off by {distance:.1f})")
 
     check_stop_clears_progress(s, program, item, stopped, "task item")
 
-    # About 8 s left: started again, the focus goes elsewhere before it runs out.
-    program.keys("space")
-    open_busy_window(s)
-    wait_for(lambda: not rest_of_panel_bare(), s.seconds(10),
-             "the busy window did not become a task item")
-    program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
-                      "the countdown did not reach its end", seconds=12)
-    wait_for(lambda: e2e.asks_for_attention(desktop, program.window), s.seconds(3),
-             "at expiry the timer did not ask for attention")
-    check(desktop.active_window() != program.window,
-          "kwin gave the timer the focus at expiry, where its focus stealing prevention refuses")
-    asking = settled(item, s.seconds(5), "the task item never settled at expiry")
-    crop_saved(s, asking, "expired")
-    time.sleep(s.seconds(6))
-    check(not differing(item(), asking), "6 s after expiry the task item changed")
-    program.focus()
-    wait_for(lambda: not e2e.asks_for_attention(desktop, program.window), s.seconds(5),
-             "the timer still asks for attention once it has the focus")
-    desktop.activate(desktop.find_window("Busy window")[0])
-    calm = settled(item, s.seconds(5), "the task item never settled")
-    crop_saved(s, calm, "expired-seen")
-    check(warmth(asking) > warmth(calm) + 30,
-          f"at expiry the task item was not drawn asking for attention: its colours "
-          f"{warmth(asking):.0f} warm, {warmth(calm):.0f} once the timer was seen")
+    check_marked_until_focused(s, program, item, "kwin's focus stealing prevention",
+                               lambda: not rest_of_panel_bare(), "task item")
 
     check_started_again_without_progress(
         s, program, item, stopped, lambda: not differing(plasma_strip(s), bare),
@@ -1029,25 +1055,9 @@ def scenario_cinnamon(s):
     bus); stopped, the item is as before; at expiry, unfocused, the timer asks for attention and
     the item, after blinking, stays marked in red until the timer has the focus; a timer started
     again shows no progress of the one before."""
-    desktop = s.desktop
     bare = settled(lambda: cinnamon_strip(s), s.seconds(10), "Cinnamon's panel never settled")
-    program = s.launch("12")
-    wait_for(lambda: differing(cinnamon_strip(s), bare), s.seconds(10),
-             "the timer's window did not become an item of the window list")
-    program.focus()
-    strip = settled(lambda: cinnamon_strip(s), s.seconds(5), "the item never settled")
-    columns = sorted({x for x, _ in differing(strip, bare)})
-    left, right = columns[0], columns[-1] + 1
-    check(right - left <= CINNAMON_HEIGHT + 12,
-          f"the timer made the panel change over {right - left} pixels: more than one item")
-
-    def item():
-        return cinnamon_strip(s).crop((left, 0, right, CINNAMON_HEIGHT))
-
-    stopped = item()
-    crop_saved(s, stopped, "stopped")
-    distance = icon_distance(stopped, CINNAMON_ICON)
-    check(distance < 4, f"the item does not show the timer's icon (off by {distance:.1f})")
+    program, item, stopped, _ = launched_as_one_item(s, cinnamon_strip, bare, CINNAMON_HEIGHT,
+                                                     CINNAMON_ICON, "window list's item")
 
     def progress(image):
         """The item's columns that the progress changed, from the left."""
@@ -1058,40 +1068,13 @@ def scenario_cinnamon(s):
     first = wait_for(lambda: progress(item()) and item(), s.seconds(5),
                      "no progress drawn on the window list's item while running")
     crop_saved(s, first, "running")
-    # Not stretched with the other waits: the countdown is not.
-    time.sleep(3)
-    later = item()
-    crop_saved(s, later, "running-later")
-    check(len(progress(later)) > len(progress(first)) and min(progress(later)) <= 2,
-          f"the progress did not grow from the item's left: columns {sorted(progress(first))}, "
-          f"then {sorted(progress(later))}")
+    check_progress_grows_from_left(s, item, progress, first)
 
     check_stop_clears_progress(s, program, item, stopped, "window list's item")
 
-    # About 8 s left: started again, the focus goes elsewhere before it runs out.
-    program.keys("space")
-    open_busy_window(s)
-    program.wait_face(lambda f: e2e.is_flash_face(f) or e2e.is_red_text_face(f),
-                      "the countdown did not reach its end", seconds=12)
-    wait_for(lambda: e2e.asks_for_attention(desktop, program.window), s.seconds(3),
-             "at expiry the timer did not ask for attention")
-    check(desktop.active_window() != program.window,
-          "Cinnamon gave the timer the focus at expiry, where it only marks the item")
-    # The item blinks five times, then stays marked.
-    time.sleep(s.seconds(4))
-    asking = settled(item, s.seconds(5), "the item never settled at expiry")
-    crop_saved(s, asking, "expired")
-    time.sleep(s.seconds(3))
-    check(not differing(item(), asking), "7 s after expiry the item changed")
-    program.focus()
-    wait_for(lambda: not e2e.asks_for_attention(desktop, program.window), s.seconds(5),
-             "the timer still asks for attention once it has the focus")
-    desktop.activate(desktop.find_window("Busy window")[0])
-    calm = settled(item, s.seconds(5), "the item never settled")
-    crop_saved(s, calm, "expired-seen")
-    check(warmth(asking) > warmth(calm) + 30,
-          f"at expiry the item was not marked as asking for attention: its colours "
-          f"{warmth(asking):.0f} warm, {warmth(calm):.0f} once the timer was seen")
+    # Cinnamon's window list blinks the item five times, then keeps it marked.
+    check_marked_until_focused(s, program, item, "Cinnamon", None, "window list's item",
+                               blinking=4)
 
     check_started_again_without_progress(
         s, program, item, stopped, lambda: not differing(cinnamon_strip(s), bare),

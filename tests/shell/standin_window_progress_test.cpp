@@ -1,5 +1,5 @@
 // The display's taskbar object: the percentage it shows on the window, only when it changes, and
-// every call passed on to the launcher's object it wraps.
+// the progress passed on to the launcher's object it wraps.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -92,7 +92,7 @@ TEST(StandInWindowProgress, ShowsWholePercentsOnlyWhenTheyChange) {
     }
 }
 
-TEST(StandInWindowProgress, PassesEveryCallOnToTheLaunchersObjectAndReleasesIt) {
+TEST(StandInWindowProgress, PassesTheProgressOnToTheLaunchersObjectAndReleasesIt) {
     RecordedProgress progress;
     RecordedTaskbar launcher;
     ITaskbarList3* taskbar = standin::x11::MakeWindowProgressTaskbar(progress, &launcher);

@@ -4,51 +4,21 @@
 
 #include <algorithm>
 
+#include "taskbar_object.h"
+
 namespace standin::x11 {
 
 namespace {
 
-// As on the launcher: no paused look, so a stopped countdown hides its progress.
-bool Shows(TBPFLAG state) {
-    return state != TBPF_NOPROGRESS && state != TBPF_PAUSED;
-}
-
-class WindowProgressTaskbar final : public ITaskbarList3 {
+class WindowProgressTaskbar final : public TaskbarObject {
   public:
     WindowProgressTaskbar(WindowProgress& shown, ITaskbarList3* inner)
         : shown_(shown), inner_(inner) {}
-    WindowProgressTaskbar(const WindowProgressTaskbar&) = delete;
-    WindowProgressTaskbar& operator=(const WindowProgressTaskbar&) = delete;
-    ~WindowProgressTaskbar() {
+    ~WindowProgressTaskbar() override {
         if (inner_ != nullptr) inner_->Release();
     }
 
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object != nullptr) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT HrInit() override { return inner_ != nullptr ? inner_->HrInit() : S_OK; }
-    HRESULT AddTab(HWND window) override {
-        return inner_ != nullptr ? inner_->AddTab(window) : S_OK;
-    }
-    HRESULT DeleteTab(HWND window) override {
-        return inner_ != nullptr ? inner_->DeleteTab(window) : S_OK;
-    }
-    HRESULT ActivateTab(HWND window) override {
-        return inner_ != nullptr ? inner_->ActivateTab(window) : S_OK;
-    }
-    HRESULT SetActiveAlt(HWND window) override {
-        return inner_ != nullptr ? inner_->SetActiveAlt(window) : S_OK;
-    }
-    HRESULT MarkFullscreenWindow(HWND window, BOOL fullscreen) override {
-        return inner_ != nullptr ? inner_->MarkFullscreenWindow(window, fullscreen) : S_OK;
-    }
 
     // Past the total the bar is full, and a total of 0 has nothing left to count. Whole
     // percents, rounded down: full only once the countdown has ended (a quotient of the largest
@@ -72,7 +42,7 @@ class WindowProgressTaskbar final : public ITaskbarList3 {
     // Each change wakes the window manager and the panel, so only a change is shown.
     void Update(HWND window) {
         const std::optional<unsigned> now =
-            Shows(state_) ? std::optional<unsigned>(percent_) : std::nullopt;
+            ShowsProgress(state_) ? std::optional<unsigned>(percent_) : std::nullopt;
         if (told_ && now == shownPercent_) return;
         shown_.Show(window, now);
         shownPercent_ = now;
@@ -81,7 +51,6 @@ class WindowProgressTaskbar final : public ITaskbarList3 {
 
     WindowProgress& shown_;
     ITaskbarList3* inner_;
-    ULONG references_ = 1;
     TBPFLAG state_ = TBPF_NOPROGRESS;
     unsigned percent_ = 0;
     std::optional<unsigned> shownPercent_;

@@ -18,8 +18,8 @@ class WindowProgress {
     ~WindowProgress() = default;
 };
 
-// A taskbar object that shows its progress through `shown`, which outlives it, and passes every
-// call on to `inner` (null: none), whose reference it takes.
+// A taskbar object that shows its progress through `shown`, which outlives it, and passes its
+// initialisation and progress on to `inner` (null: none), whose reference it takes.
 ITaskbarList3* MakeWindowProgressTaskbar(WindowProgress& shown, ITaskbarList3* inner);
 
 }  // namespace standin::x11

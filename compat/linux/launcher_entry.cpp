@@ -25,8 +25,8 @@ constexpr const char* Interface = "com.canonical.Unity.LauncherEntry";
 
 // Each signal wakes the bus daemon and every dock listening, which draws its item again: a
 // dock's work for it costs more than the timer's whole second. So the progress goes in steps of
-// 1/200, less than a pixel on the widest bar a task button draws; the empty and the full bar go
-// as soon as they are reached.
+// 1/200: a pixel on a bar 200 pixels wide, far wider than the docks draw theirs under an icon;
+// the empty and the full bar go as soon as they are reached.
 constexpr double ProgressSteps = 200;
 
 bool MovesTheBar(double progress, std::optional<double> sent) {

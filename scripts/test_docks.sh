@@ -2,14 +2,14 @@
 # Docks stage: the linux-release build installed into a scratch prefix, shown in real docks and
 # taskbars from Debian's packages, checked on what they draw: Plank (with bamfdaemon matching the
 # window to the installed desktop entry) and the tint2 panel, each in an Xvfb of its own with i3,
-# all on one session bus of their own, Xfce's panel with xfwm4, KDE Plasma's task manager and
-# Latte with kwin, and Dash to Dock in GNOME Shell on X11 and on Wayland, these on buses of their
-# display's own.
+# all on one session bus of their own, Xfce's panel with xfwm4, KDE Plasma's task manager (alone
+# and with the timer's launcher pinned to it) and Latte with kwin, Cinnamon's window list, and
+# Dash to Dock in GNOME Shell on X11 and on Wayland, these on buses of their display's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/background_jobs.sh
 require_tools plank /usr/libexec/bamf/bamfdaemon tint2 i3 xfce4-panel xfwm4 plasmashell kwin_x11 \
-    latte-dock gnome-shell Xwayland gdbus xmessage dbus-run-session
+    latte-dock cinnamon gnome-shell Xwayland gdbus xmessage dbus-run-session
 
 preset=linux-release
 cmake --preset "$preset" >/dev/null

@@ -710,17 +710,22 @@ def red_indicator(image):
     return sum(1 for r, g, b in rows.getdata() if r >= 150 and r - max(g, b) >= 80)
 
 
+def start_plank(desktop, seconds):
+    """Plank and bamfdaemon, which matches windows to desktop entries for it, on the desktop's
+    session bus."""
+    desktop.start_helper(["/usr/libexec/bamf/bamfdaemon"])
+    wait_for(lambda: has_owner(desktop, "org.ayatana.bamf"), seconds,
+             "bamfdaemon did not take its name on the bus")
+    desktop.start_helper(["plank"])
+    wait_for(lambda: plank_call(desktop, "GetCount"), seconds, "Plank did not answer on the bus")
+
+
 def scenario_plank(s):
     """The running timer is one dock item, matched to the installed desktop entry; while the
     countdown runs Plank draws its progress on the item, moving on with the time; stopped, the
     item is as before; at expiry, unfocused, the item's indicator turns urgent and stays so."""
     desktop = s.desktop
-    desktop.start_helper(["/usr/libexec/bamf/bamfdaemon"])
-    wait_for(lambda: has_owner(desktop, "org.ayatana.bamf"), s.seconds(20),
-             "bamfdaemon did not take its name on the bus")
-    desktop.start_helper(["plank"])
-    wait_for(lambda: plank_call(desktop, "GetCount"), s.seconds(20),
-             "Plank did not answer on the bus")
+    start_plank(desktop, s.seconds(20))
     uri = (desktop.prefix / "share/applications/ovenbell.desktop").resolve().as_uri()
 
     program = s.launch("12")

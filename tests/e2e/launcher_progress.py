@@ -1,15 +1,14 @@
 #!/usr/bin/python3
 """End-to-end scenarios of the Linux build's launcher progress: the countdown's progress reaches
 the session bus as LauncherEntry signals, and the window as a percentage with or without a bus;
-a bus that goes away or stops answering never stops
-or slows the countdown, nor does a missing one, nor a peer that floods the program; nothing of
-sd-bus is loaded before the first frame, nor ever without a bus. Runs the
-program in a virtual X display, on the session bus or on a private one that a scenario stops, and
-listens with dbus-monitor.
+a bus that goes away or stops answering never stops or slows the countdown, nor does a missing
+one, nor a peer that floods the program; nothing of sd-bus is loaded before the first frame, nor
+ever without a bus. Runs the program in a virtual X display, on the session bus or on a private
+one that a scenario stops, and listens with dbus-monitor.
 
     dbus-run-session -- tests/e2e/launcher_progress.py --launch build/linux-debug/ovenbell
 
-Needs what tests/e2e/e2e.py needs, and dbus-daemon and dbus-monitor.
+Needs what tests/e2e/e2e.py needs, and dbus-daemon, dbus-monitor and xprop.
 """
 
 import copy
@@ -217,24 +216,20 @@ def window_percent(s, program):
 
 def scenario_window_progress(s):
     """Started with 3 and Space: the window itself carries the progress in whole percents, 0,
-    33, 66, then 100 through the overtime, each written once; none before the start, and none
-    once stopped. With a bus or without one: the launcher's part joins it, nothing more."""
+    33, 66, then 100 through the overtime, in that order; none before the start, and none once
+    stopped. With a bus or without one: the launcher's part joins it, nothing more."""
     program = s.launch("3")
     time.sleep(1)
     check(window_percent(s, program) is None, "a percentage on the window before the start")
-    seen = []
-
-    def watch(seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            percent = window_percent(s, program)
-            if percent is not None and (not seen or seen[-1] != percent):
-                seen.append(percent)
-            time.sleep(0.05)
-
     program.keys("space")
     # The countdown and two seconds of overtime.
-    watch(5.5)
+    seen = []
+    deadline = time.monotonic() + 5.5
+    while time.monotonic() < deadline:
+        percent = window_percent(s, program)
+        if percent is not None and (not seen or seen[-1] != percent):
+            seen.append(percent)
+        time.sleep(0.05)
     check(seen == [0, 33, 66, 100], f"the window's percentage went {seen}, not 0, 33, 66, 100")
     program.keys("space")
     program.wait_face(e2e.is_stopped_face, "Space did not stop the countdown")
